@@ -1,0 +1,3 @@
+//! Structured, span-based instrumentation.
+
+pub use quillow_macros::instrument;

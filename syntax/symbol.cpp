@@ -1,0 +1,95 @@
+#include "syntax/symbol.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace quillow {
+namespace {
+
+constexpr std::string_view kKnown[] = {
+#define QUILLOW_SYM_TEXT(name, text) text,
+    QUILLOW_SYMBOLS(QUILLOW_SYM_TEXT)
+#undef QUILLOW_SYM_TEXT
+};
+static_assert(std::size(kKnown) == sym::known_count);
+static_assert(sym::reserved_count == 52, "the language has 52 reserved words");
+
+// Texts live in large chunks that never move, so the string_views handed out stay valid.
+class Interner {
+ public:
+  Interner() {
+    texts_.reserve(1024);
+    for (std::string_view t : kKnown) add(t);
+  }
+
+  Symbol intern(std::string_view text) {
+    auto it = index_.find(text);
+    if (it != index_.end()) return Symbol{it->second};
+    return add(store(text));
+  }
+
+  std::string_view text(Symbol s) const { return s.id < texts_.size() ? texts_[s.id] : ""; }
+
+  uint32_t size() const { return static_cast<uint32_t>(texts_.size()); }
+
+  void truncate(uint32_t mark) {
+    while (texts_.size() > mark) {
+      index_.erase(texts_.back());
+      texts_.pop_back();
+    }
+    if (mark <= sym::known_count) {
+      chunks_.clear();
+      used_ = kChunk;
+    }
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+
+  Symbol add(std::string_view stored) {
+    auto id = static_cast<uint32_t>(texts_.size());
+    texts_.push_back(stored);
+    index_.emplace(stored, id);
+    return Symbol{id};
+  }
+
+  std::string_view store(std::string_view text) {
+    if (text.size() > kChunk / 4) {
+      chunks_.emplace_back(new char[text.size()]);
+      std::memcpy(chunks_.back().get(), text.data(), text.size());
+      return {chunks_.back().get(), text.size()};
+    }
+    if (used_ + text.size() > kChunk) {
+      chunks_.emplace_back(new char[kChunk]);
+      current_ = chunks_.back().get();
+      used_ = 0;
+    }
+    char* at = current_ + used_;
+    std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return {at, text.size()};
+  }
+
+  std::vector<std::string_view> texts_;
+  std::unordered_map<std::string_view, uint32_t> index_;
+  std::deque<std::unique_ptr<char[]>> chunks_;
+  char* current_ = nullptr;
+  size_t used_ = kChunk;
+};
+
+Interner& table() {
+  thread_local Interner interner;
+  return interner;
+}
+
+}  // namespace
+
+std::string_view Symbol::text() const { return table().text(*this); }
+
+Symbol intern(std::string_view text) { return table().intern(text); }
+
+SymbolScope::SymbolScope() : mark_(table().size()) {}
+SymbolScope::~SymbolScope() { table().truncate(mark_); }
+
+}  // namespace quillow
