@@ -1,0 +1,18 @@
+// The exported C calls of bridge/abi.h. The work, and the guard that keeps every failure on this
+// side of the interface, is in bridge/flat.cpp; this file only binds it to the expansion entry.
+#include "bridge/abi.h"
+
+#include "bridge/flat.h"
+#include "src/lib/entry.h"
+#include "syntax/diagnostics.h"
+
+extern "C" QuillowOutput* quillow_expand(const QuillowInput* input) {
+  return quillow::bridge::expand_guarded(input, &quillow::expand);
+}
+
+extern "C" void quillow_free(QuillowOutput* output) { quillow::bridge::free_output(output); }
+
+extern "C" const char* quillow_internal_failure_message(void) {
+  // A view of a string literal, so its data is NUL-terminated and static.
+  return quillow::msg::internal_failure.data();
+}

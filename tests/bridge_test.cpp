@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/abi.h"
+#include "bridge/flat.h"
+#include "syntax/diagnostics.h"
+#include "syntax/symbol.h"
+
+namespace quillow::bridge {
+namespace {
+
+// An owned flat buffer, as the Rust side would hand it over.
+struct Buffer {
+  std::vector<QuillowRecord> records;
+  std::string text;
+
+  QuillowTokens view() const {
+    return QuillowTokens{records.data(), records.size(),
+                         reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  }
+};
+
+Buffer copy_out(const QuillowOutput& out) {
+  Buffer b;
+  b.records.assign(out.tokens.records, out.tokens.records + out.tokens.record_count);
+  b.text.assign(reinterpret_cast<const char*>(out.tokens.text), out.tokens.text_len);
+  return b;
+}
+
+Buffer encode(const TokenStream& ts) {
+  Result<QuillowOutput*> out = encode_tokens(ts);
+  EXPECT_TRUE(out.ok());
+  if (!out) return {};
+  Buffer b = copy_out(**out);
+  free_output(*out);
+  return b;
+}
+
+// One record of every kind, with a distinct span on every token and delimiter.
+TokenStream every_kind() {
+  TokenStream ts;
+  uint32_t s = 1;
+  auto next = [&] { return Span{s++}; };
+  ts.ident("plain", next()).ident("r#type", next()).ident("größe", next()).ident("_", next());
+  ts.punct('\'', Spacing::Joint, next()).ident("a", next());
+  ts.op("::", next()).op("..=", next()).punct('#', Spacing::Alone, next());
+  const std::pair<LitKind, const char*> literals[] = {
+      {LitKind::Byte, "b'\\n'"},        {LitKind::Char, "'\\u{1F600}'"},
+      {LitKind::Integer, "0x1f_u8"},    {LitKind::Integer, "-1"},
+      {LitKind::Integer, "1_000usize"}, {LitKind::Float, "1.5e-3f64"},
+      {LitKind::Float, "2f32"},         {LitKind::Float, "1."},
+      {LitKind::Str, "\"q\\\"\""},      {LitKind::StrRaw, "r##\"a\"#b\"##"},
+      {LitKind::ByteStr, "b\"\\xff\""}, {LitKind::ByteStrRaw, "br#\"x\"#"},
+      {LitKind::CStr, "c\"nul\""},      {LitKind::CStrRaw, "cr\"x\""},
+  };
+  for (const auto& [kind, text] : literals) ts.literal(kind, intern(text), next());
+  for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket,
+                      Delimiter::None}) {
+    size_t outer = ts.open_group(d, next(), next(), next());
+    ts.ident("x", next());
+    size_t inner = ts.open_group(Delimiter::Brace, next(), next(), next());
+    ts.close_group(inner);  // an empty group
+    ts.close_group(outer);
+  }
+  return ts;
+}
+
+uint32_t max_span(const TokenStream& ts) {
+  uint32_t m = 0;
+  for (const Token& t : ts.records_vector()) m = std::max({m, t.span.id, t.open.id, t.close.id});
+  return m;
+}
+
+void expect_same(const TokenStream& got, const TokenStream& want) {
+  EXPECT_TRUE(same_tokens_and_spans(got, want)) << to_string(got) << "\nvs\n" << to_string(want);
+  ASSERT_EQ(got.records(), want.records());
+  for (size_t i = 0; i < got.records(); ++i) {
+    if (got.records_vector()[i].is_literal()) {
+      EXPECT_EQ(got.records_vector()[i].lit_kind(), want.records_vector()[i].lit_kind()) << i;
+    }
+  }
+}
+
+TEST(BridgeEncoding, EveryTokenKindRoundTripsWithItsSpans) {
+  SymbolScope scope;
+  TokenStream ts = every_kind();
+  Buffer b = encode(ts);
+  ASSERT_EQ(b.records.size(), ts.records());
+  // Texts cross without `r#`; the flag carries it.
+  EXPECT_EQ(b.records[1].flags, QUILLOW_FLAG_RAW_IDENT);
+  EXPECT_EQ(b.text.substr(b.records[1].text_offset, b.records[1].text_len), "type");
+
+  Result<TokenStream> back = decode_tokens(b.view(), max_span(ts) + 1);
+  ASSERT_TRUE(back.ok());
+  expect_same(*back, ts);
+}
+
+TEST(BridgeEncoding, LiteralKindsAreReadFromTheText) {
+  const std::pair<const char*, std::optional<LitKind>> cases[] = {
+      {"0", LitKind::Integer},       {"0b1010", LitKind::Integer}, {"0o7i8", LitKind::Integer},
+      {"0xEf", LitKind::Integer},    {"0xe5f32", LitKind::Integer}, {"1e3", LitKind::Float},
+      {"-2.5", LitKind::Float},      {"'x'", LitKind::Char},       {"b'x'", LitKind::Byte},
+      {"\"\"", LitKind::Str},        {"r\"\"", LitKind::StrRaw},   {"b\"\"", LitKind::ByteStr},
+      {"c\"\"", LitKind::CStr},      {"\"a\"suffix", LitKind::Str},
+      {"", std::nullopt},            {"-", std::nullopt},          {"-x", std::nullopt},
+      {"abc", std::nullopt},         {"r", std::nullopt},          {"b", std::nullopt},
+      {"bx", std::nullopt},          {"#", std::nullopt},          {"'", std::nullopt},
+  };
+  for (const auto& [text, kind] : cases) EXPECT_EQ(classify_literal(text), kind) << text;
+}
+
+TEST(BridgeEncoding, IdentifierValidity) {
+  const std::tuple<const char*, bool, bool> cases[] = {
+      {"a", false, true},       {"_", false, true},      {"_0", false, true},
+      {"Größe", false, true},   {"数", false, true},      {"self", false, true},
+      {"type", true, true},     {"", false, false},      {"0a", false, false},
+      {"a-b", false, false},    {"r#a", false, false},   {"a b", false, false},
+      {"\xff", false, false},   {"self", true, false},   {"_", true, false},
+      {"crate", true, false},   {"\xcc\x81", false, false},  // a combining mark cannot start one
+  };
+  for (const auto& [text, raw, ok] : cases) EXPECT_EQ(valid_identifier(text, raw), ok) << text;
+}
+
+// A valid buffer of `a ( b , "s" )`, broken one way per case.
+TEST(BridgeEncoding, MalformedBuffersAreRejected) {
+  SymbolScope scope;
+  TokenStream inner;
+  inner.ident("b", Span{2}).punct(',', Spacing::Alone, Span{3});
+  inner.literal(LitKind::Str, intern("\"s\""), Span{4});
+  TokenStream ts;
+  ts.ident("a", Span{1}).group(Delimiter::Parenthesis, inner, Span{5}, Span{6}, Span{7});
+  ts.punct(';', Spacing::Alone, Span{1});
+  const Buffer good = encode(ts);
+  ASSERT_TRUE(decode_tokens(good.view(), 8).ok());
+  // Indexes: 0 `a`, 1 group, 2 `b`, 3 `,`, 4 "s", 5 `;`.
+  struct Case {
+    const char* what;
+    void (*mutate)(Buffer&);
+  };
+  const Case cases[] = {
+      {"unknown kind", [](Buffer& b) { b.records[0].kind = 7; }},
+      {"reserved byte set", [](Buffer& b) { b.records[0].reserved = 1; }},
+      {"joint flag on an identifier", [](Buffer& b) { b.records[0].flags = QUILLOW_FLAG_JOINT; }},
+      {"raw flag on punctuation", [](Buffer& b) { b.records[3].flags = QUILLOW_FLAG_RAW_IDENT; }},
+      {"unknown delimiter", [](Buffer& b) { b.records[1].sub = 4; }},
+      {"text past the blob", [](Buffer& b) { b.records[0].text_len = 100; }},
+      {"text offset overflowing", [](Buffer& b) {
+         b.records[0].text_offset = UINT32_MAX;
+         b.records[0].text_len = 2;
+       }},
+      {"identifier that is no identifier", [](Buffer& b) { b.text[b.records[0].text_offset] = '1'; }},
+      {"identifier not UTF-8", [](Buffer& b) { b.text[b.records[0].text_offset] = '\xc3'; }},
+      {"empty identifier", [](Buffer& b) { b.records[0].text_len = 0; }},
+      {"raw `self`", [](Buffer& b) {
+         b.text += "self";
+         b.records[0].text_offset = static_cast<uint32_t>(b.text.size() - 4);
+         b.records[0].text_len = 4;
+         b.records[0].flags = QUILLOW_FLAG_RAW_IDENT;
+       }},
+      {"punctuation that is a letter", [](Buffer& b) { b.records[3].value = 'x'; }},
+      {"punctuation NUL", [](Buffer& b) { b.records[3].value = 0; }},
+      {"punctuation beyond ASCII", [](Buffer& b) { b.records[3].value = 0x2C + 0x100; }},
+      {"literal that is no literal", [](Buffer& b) { b.text[b.records[4].text_offset] = 'x'; }},
+      {"group running past the buffer", [](Buffer& b) { b.records[1].value = 5; }},
+      {"group running past its parent", [](Buffer& b) {
+         // `,` made a group of two would swallow `;`, which is outside the parenthesis.
+         b.records[3].kind = QUILLOW_KIND_GROUP;
+         b.records[3].value = 2;
+       }},
+      {"span id outside the table", [](Buffer& b) { b.records[2].span = 8; }},
+      {"open span outside the table", [](Buffer& b) { b.records[1].open = 1000; }},
+      {"close span outside the table", [](Buffer& b) { b.records[1].close = UINT32_MAX; }},
+  };
+  for (const Case& c : cases) {
+    Buffer b = good;
+    c.mutate(b);
+    Result<TokenStream> r = decode_tokens(b.view(), 8);
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.error().text(), msg::bridge_malformed_tokens) << c.what;
+    EXPECT_EQ(r.error().span(), Span::call_site()) << c.what;
+  }
+  QuillowTokens null_records{nullptr, 3, nullptr, 0};
+  EXPECT_FALSE(decode_tokens(null_records, 8).ok());
+  QuillowTokens empty{nullptr, 0, nullptr, 0};
+  EXPECT_TRUE(decode_tokens(empty, 1).ok());
+}
+
+TokenStream identity(TokenSlice, TokenSlice item) { return TokenStream(item); }
+TokenStream throws_runtime_error(TokenSlice, TokenSlice) { throw std::runtime_error("boom"); }
+TokenStream throws_int(TokenSlice, TokenSlice) { throw 42; }
+TokenStream returns_bad_ident(TokenSlice, TokenSlice) {
+  TokenStream ts;
+  ts.ident(intern("not an identifier"), Span{1});
+  return ts;
+}
+
+// The output of `expand_guarded`, decoded against the given span table size, then freed.
+TokenStream run(const QuillowInput* input, ExpandFn fn, uint32_t span_count) {
+  QuillowOutput* out = expand_guarded(input, fn);
+  EXPECT_NE(out, nullptr);
+  if (out == nullptr) return {};
+  EXPECT_EQ(out->abi_version, QUILLOW_ABI_VERSION);
+  Buffer b = copy_out(*out);
+  free_output(out);
+  Result<TokenStream> ts = decode_tokens(b.view(), span_count);
+  EXPECT_TRUE(ts.ok());
+  return ts ? *ts : TokenStream();
+}
+
+TokenStream compile_error_at_call_site(std::string_view text) {
+  return compile_error_tokens(Error(Span::call_site(), std::string(text)));
+}
+
+TEST(BridgeExpand, ItemGoesThroughAndArgumentsAreRead) {
+  SymbolScope scope;
+  TokenStream item = every_kind();
+  TokenStream args;
+  args.ident("level", Span{1}).punct('=', Spacing::Alone, Span{2});
+  args.literal(LitKind::Str, intern("\"info\""), Span{3});
+  Buffer a = encode(args), i = encode(item);
+  uint32_t spans = max_span(item) + 1;
+  QuillowInput input{QUILLOW_ABI_VERSION, spans, a.view(), i.view()};
+  expect_same(run(&input, &identity, spans), item);
+  // The exported call is the same path with the real entry, which passes the item through.
+  QuillowOutput* out = quillow_expand(&input);
+  ASSERT_NE(out, nullptr);
+  Buffer b = copy_out(*out);
+  quillow_free(out);
+  quillow_free(nullptr);
+  Result<TokenStream> back = decode_tokens(b.view(), spans);
+  ASSERT_TRUE(back.ok());
+  expect_same(*back, item);
+}
+
+TEST(BridgeExpand, FailuresBecomeOneCompileErrorAtTheCallSite) {
+  SymbolScope scope;
+  TokenStream item;
+  item.ident("f", Span{1});
+  Buffer i = encode(item);
+  QuillowInput input{QUILLOW_ABI_VERSION, 2, QuillowTokens{}, i.view()};
+
+  const TokenStream internal = compile_error_at_call_site(msg::internal_failure);
+  expect_same(run(&input, &throws_runtime_error, 2), internal);
+  expect_same(run(&input, &throws_int, 2), internal);
+  expect_same(run(&input, &returns_bad_ident, 2), internal);
+
+  const TokenStream malformed = compile_error_at_call_site(msg::bridge_malformed_tokens);
+  expect_same(run(nullptr, &identity, 2), malformed);
+  QuillowInput wrong_version = input;
+  wrong_version.abi_version = QUILLOW_ABI_VERSION + 1;
+  expect_same(run(&wrong_version, &identity, 2), malformed);
+  QuillowInput span_out_of_table = input;
+  span_out_of_table.span_count = 1;
+  expect_same(run(&span_out_of_table, &identity, 2), malformed);
+  Buffer bad_args = encode(item);
+  bad_args.records[0].kind = 9;
+  QuillowInput malformed_args{QUILLOW_ABI_VERSION, 2, bad_args.view(), i.view()};
+  expect_same(run(&malformed_args, &identity, 2), malformed);
+
+  EXPECT_STREQ(quillow_internal_failure_message(), std::string(msg::internal_failure).c_str());
+}
+
+// Nesting costs heap on both paths, never stack: a hundred thousand groups inside one another.
+TEST(BridgeExpand, DeepNestingNeedsNoRecursion) {
+  SymbolScope scope;
+  constexpr uint32_t kDepth = 100000;
+  Buffer b;
+  b.records.resize(kDepth + 1);
+  for (uint32_t d = 0; d < kDepth; ++d) {
+    QuillowRecord& r = b.records[d];
+    r.kind = QUILLOW_KIND_GROUP;
+    r.sub = d % 4;
+    r.value = kDepth - d;
+    r.span = r.open = r.close = d % 3;
+  }
+  b.text = "x";
+  b.records[kDepth] = QuillowRecord{QUILLOW_KIND_IDENT, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+  QuillowInput input{QUILLOW_ABI_VERSION, 3, QuillowTokens{}, b.view()};
+  QuillowOutput* out = expand_guarded(&input, &identity);
+  ASSERT_NE(out, nullptr);
+  Buffer back = copy_out(*out);
+  free_output(out);
+  ASSERT_EQ(back.records.size(), b.records.size());
+  for (size_t k = 0; k < b.records.size(); ++k) {
+    ASSERT_EQ(back.records[k].kind, b.records[k].kind) << k;
+    ASSERT_EQ(back.records[k].value, b.records[k].value) << k;
+    ASSERT_EQ(back.records[k].span, b.records[k].span) << k;
+  }
+  // One group whose extent is one record too long is still caught at any depth.
+  b.records[kDepth - 1].value = 2;
+  EXPECT_FALSE(decode_tokens(b.view(), 3).ok());
+}
+
+}  // namespace
+}  // namespace quillow::bridge
