@@ -13,7 +13,7 @@ Error error_at_cursor(Cursor at, std::string_view text) {
   return Error(at.next->open, std::string(text));
 }
 
-Error lookahead_error(Cursor at, const std::vector<std::string_view>& alternatives) {
+Error lookahead_error(Cursor at, std::span<const std::string_view> alternatives) {
   if (alternatives.empty()) {
     if (at.next == nullptr) return Error(at.scope, std::string(msg::unexpected_end_of_input));
     return Error(at.next->span, std::string(msg::unexpected_token));

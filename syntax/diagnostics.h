@@ -5,6 +5,7 @@
 // A parse walks a cursor over one scope: the whole input (whose scope span is the call site) or
 // the content of a group it entered (whose scope span is the group's closing delimiter).
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ struct Cursor {
 Error error_at_cursor(Cursor at, std::string_view text);
 
 // Rule 2: the error of a lookahead that tested `alternatives` (display texts, in order).
-Error lookahead_error(Cursor at, const std::vector<std::string_view>& alternatives);
+Error lookahead_error(Cursor at, std::span<const std::string_view> alternatives);
 
 // Rule 3, punctuation: "expected `P`" at the next token, or at the scope span at the end,
 // never with the end-of-input prefix.
