@@ -73,11 +73,47 @@ bool valid_utf8(std::string_view s, size_t& bad) {
   return true;
 }
 
+// A small direct-mapped cache in front of the symbol table: most identifiers of a file repeat,
+// and finding them here costs one hash of a few bytes and one compare instead of a lookup in
+// the much larger table.
+class InternCache {
+ public:
+  // Sized to the input, so that lexing a short template clears only a small table.
+  explicit InternCache(size_t input_size) {
+    size_t size = 64;
+    while (size < 4096 && size * 16 < input_size) size *= 2;
+    entries_.resize(size);
+    mask_ = size - 1;
+  }
+
+  Symbol intern(std::string_view text) {
+    if (text.size() > 24) return quillow::intern(text);
+    uint32_t h = 2166136261u;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    Entry& e = entries_[(h ^ (h >> 15)) & mask_];
+    if (e.text.size() == text.size() && e.symbol.id != 0 &&
+        std::memcmp(e.text.data(), text.data(), text.size()) == 0)
+      return e.symbol;
+    e.symbol = quillow::intern(text);
+    e.text = e.symbol.text();  // stays valid while the symbol table keeps the symbol
+    return e.symbol;
+  }
+
+ private:
+  struct Entry {
+    std::string_view text;
+    Symbol symbol;
+  };
+  std::vector<Entry> entries_;
+  size_t mask_;
+};
+
 enum class Base : uint8_t { Binary = 2, Octal = 8, Decimal = 10, Hexadecimal = 16 };
 
 class Lexer {
  public:
-  Lexer(SourceMap& map, uint32_t file) : map_(map), file_(file), src_(map.file_text(file)) {
+  Lexer(SourceMap& map, uint32_t file)
+      : map_(map), file_(file), src_(map.file_text(file)), cache_(src_.size()) {
     n_ = static_cast<uint32_t>(src_.size());
   }
 
@@ -173,7 +209,7 @@ class Lexer {
   // Literal text as the compiler sees it: CR LF pairs are already single line feeds there.
   Symbol literal_symbol(uint32_t lo, uint32_t hi, bool has_cr) {
     std::string_view text = slice(lo, hi);
-    if (!has_cr) return intern(text);
+    if (!has_cr) return cache_.intern(text);
     scratch_.clear();
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -182,8 +218,13 @@ class Lexer {
     return intern(scratch_);
   }
 
-  void emit_literal(LitKind kind, uint32_t lo, uint32_t hi, bool has_cr = false) {
+  // Emits a literal whose suffix starts at `suffix`; a lone `_` is refused as a suffix.
+  bool emit_literal(LitKind kind, uint32_t lo, uint32_t suffix, uint32_t hi, bool has_cr = false) {
+    if (hi == suffix + 1 && src_[suffix] == '_')
+      return fail(suffix, hi, std::string(msg::lex_underscore_suffix));
     emit(Token::literal(kind, literal_symbol(lo, hi, has_cr), span(lo, hi)));
+    pos_ = hi;
+    return true;
   }
 
   // ---- the main loop ------------------------------------------------------------------------
@@ -447,7 +488,7 @@ class Lexer {
       text += msg::lex_unknown_prefix_end;
       return fail(start, end, std::move(text));
     }
-    emit(Token::ident(intern(slice(start, end)), span(start, end)));
+    emit(Token::ident(cache_.intern(slice(start, end)), span(start, end)));
     pos_ = end;
     return true;
   }
@@ -514,10 +555,8 @@ class Lexer {
     }
     uint32_t close = i;
     if (special && !check_body(kind, open, close, start, close + 1)) return false;
-    uint32_t end = suffix_end(close + 1);
-    emit_literal(kind, start, end, special && slice(open, close).find('\r') != std::string_view::npos);
-    pos_ = end;
-    return true;
+    bool has_cr = special && slice(open, close).find('\r') != std::string_view::npos;
+    return emit_literal(kind, start, close + 1, suffix_end(close + 1), has_cr);
   }
 
   // `r#"..."#` and its byte and C forms: `hashes` is the index of the first `#` or the quote.
@@ -553,10 +592,8 @@ class Lexer {
         break;
       }
     if (special && !check_body(kind, open, close, start, close + 1 + count)) return false;
-    uint32_t end = suffix_end(close + 1 + count);
-    emit_literal(kind, start, end, special && body.find('\r') != std::string_view::npos);
-    pos_ = end;
-    return true;
+    bool has_cr = special && body.find('\r') != std::string_view::npos;
+    return emit_literal(kind, start, close + 1 + count, suffix_end(close + 1 + count), has_cr);
   }
 
   // The body of a character or byte literal from `i` (just past the opening quote): the index
@@ -590,10 +627,7 @@ class Lexer {
 
   bool finish_char(uint32_t start, uint32_t open, uint32_t close, LitKind kind) {
     if (!check_body(kind, open, close, start, close + 1)) return false;
-    uint32_t end = suffix_end(close + 1);
-    emit_literal(kind, start, end);
-    pos_ = end;
-    return true;
+    return emit_literal(kind, start, close + 1, suffix_end(close + 1));
   }
 
   // A `'` starts a character literal or a lifetime, told apart the way the compiler does: a
@@ -732,8 +766,7 @@ class Lexer {
     if (!is_float && base == Base::Decimal &&
         (suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128"))
       is_float = true;
-    emit_literal(is_float ? LitKind::Float : LitKind::Integer, start, end);
-    return true;
+    return emit_literal(is_float ? LitKind::Float : LitKind::Integer, start, suffix_lo, end);
   }
 
   SourceMap& map_;
@@ -745,6 +778,7 @@ class Lexer {
   std::vector<Open> stack_;
   std::string scratch_;
   std::optional<Error> error_;
+  InternCache cache_;
 };
 
 }  // namespace

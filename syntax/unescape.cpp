@@ -219,6 +219,13 @@ void append_debug_escaped(std::string& out, std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
+    // Copy the run of printable ASCII other than quotes and backslash in one go.
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F &&
+           *p != '"' && *p != '\\' && *p != '\'')
+      ++p;
+    if (p != run) out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
     auto b = static_cast<unsigned char>(*p);
     switch (b) {
       case '\t': out += "\\t"; ++p; continue;

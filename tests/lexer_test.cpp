@@ -239,6 +239,8 @@ TEST(Lexer, MalformedInputIsAnErrorAtTheFault) {
       {"a#b", "error: prefix `a` is unknown @ a"},
       {"foo\"x\"", "error: prefix `foo` is unknown @ foo"},
       {"'a#", "error: prefix `'a` is unknown @ 'a"},
+      {"\"Foo\"_", "error: underscore literal suffix is not allowed @ _"},
+      {"1._ 'a'_", "error: underscore literal suffix is not allowed @ _"},
       {"a \\ b", "error: unknown start of token: \\\\ @ \\"},
       {"a \x01 b", "error: unknown start of token: \\u{1} @ \x01"},
       {"a 😀", "error: unknown start of token: 😀 @ 😀"},
