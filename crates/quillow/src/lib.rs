@@ -1,3 +1,66 @@
 //! Structured, span-based instrumentation.
+//!
+//! A *span* is a named period of work with fields; an *event* is a moment with fields,
+//! recorded inside whatever spans are entered. A [`Subscriber`] receives both and decides
+//! what to keep. Without one, instrumentation costs one relaxed atomic load and a branch per
+//! callsite, and nothing of a span's fields is evaluated.
+//!
+//! ```
+//! use quillow::{event, span, testing::Recorder, Level};
+//!
+//! fn checkout(cart: &[u32]) -> u32 {
+//!     let span = span!(Level::INFO, "checkout", items = cart.len());
+//!     let _entered = span.enter();
+//!     let total = cart.iter().sum();
+//!     event!(Level::INFO, total, "priced the cart");
+//!     total
+//! }
+//!
+//! let recorder = Recorder::new();
+//! let total = quillow::with_default(recorder.clone(), || checkout(&[3, 4]));
+//! assert_eq!(total, 7);
+//! recorder.span("checkout").assert_field("items", 2);
+//! recorder.event(0).assert_stack(&["checkout"]).assert_field("total", 7);
+//! ```
+//!
+//! The `#[instrument]` attribute writes such code for a whole function:
+//! `use quillow::instrument;`. Programs print what they record with the
+//! [`console`] subscriber; tests inspect it with [`testing::Recorder`].
+//!
+//! # Compile-time level limits
+//!
+//! The Cargo features `max_level_off`, `max_level_error`, `max_level_warn`,
+//! `max_level_info`, `max_level_debug` and `max_level_trace` fix the most verbose level
+//! that is compiled in; `release_max_level_*` do the same for builds without debug
+//! assertions, and win there. Spans and events above the limit compile to nothing.
+//!
+//! # Supported compilers
+//!
+//! Rust 1.63 and later.
+
+#![warn(missing_docs)]
 
 pub use quillow_macros::instrument;
+
+mod callsite;
+pub mod console;
+pub mod dispatch;
+mod event;
+pub mod field;
+mod instrument;
+mod level;
+mod macros;
+mod metadata;
+pub mod span;
+mod stack;
+pub mod subscriber;
+pub mod testing;
+
+pub use callsite::{Callsite, Interest};
+pub use dispatch::{set_global_default, with_default, Dispatch, SetGlobalDefaultError};
+pub use event::Event;
+pub use instrument::{Instrument, Instrumented};
+pub use level::{Level, LevelFilter, ParseLevelError, STATIC_MAX_LEVEL};
+pub use metadata::{Kind, Metadata};
+pub use span::Span;
+pub use subscriber::Subscriber;

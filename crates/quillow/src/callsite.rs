@@ -1,0 +1,198 @@
+//! Callsites and the cache of subscriber interest that keeps disabled spans cheap.
+//!
+//! Every `span!` and `event!` owns a static [`Callsite`]. Its interest is one atomic byte:
+//! unknown until the callsite first runs, then whatever the live subscribers answered for it,
+//! combined. A callsite that nobody wants therefore costs one relaxed load and a branch.
+//! Whenever the set of subscribers changes, every registered callsite is asked again.
+
+use crate::dispatch::{self, Dispatch};
+use crate::{LevelFilter, Metadata};
+use core::sync::atomic::{AtomicU8, Ordering};
+use std::sync::{Mutex, MutexGuard, Weak};
+
+const NEVER: u8 = 0;
+const SOMETIMES: u8 = 1;
+const ALWAYS: u8 = 2;
+const UNKNOWN: u8 = 3;
+
+/// A subscriber's standing answer about one callsite.
+///
+/// ```
+/// use quillow::Interest;
+/// assert!(Interest::never().is_never());
+/// assert!(Interest::never().and(Interest::always()).is_sometimes());
+/// assert!(Interest::always().and(Interest::always()).is_always());
+/// ```
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub struct Interest(u8);
+
+impl Interest {
+    /// The subscriber never wants this callsite; it is skipped without asking.
+    pub const fn never() -> Interest {
+        Interest(NEVER)
+    }
+
+    /// The subscriber decides each time, through `Subscriber::enabled`.
+    pub const fn sometimes() -> Interest {
+        Interest(SOMETIMES)
+    }
+
+    /// The subscriber always wants this callsite; `enabled` is not asked.
+    pub const fn always() -> Interest {
+        Interest(ALWAYS)
+    }
+
+    /// True for [`Interest::never`].
+    pub fn is_never(&self) -> bool {
+        self.0 == NEVER
+    }
+
+    /// True for [`Interest::sometimes`].
+    pub fn is_sometimes(&self) -> bool {
+        self.0 == SOMETIMES
+    }
+
+    /// True for [`Interest::always`].
+    pub fn is_always(&self) -> bool {
+        self.0 == ALWAYS
+    }
+
+    /// The interest of a callsite seen by two subscribers at once: equal answers stand,
+    /// different ones mean each call must ask.
+    pub fn and(self, other: Interest) -> Interest {
+        if self == other {
+            self
+        } else {
+            Interest::sometimes()
+        }
+    }
+}
+
+/// The static state of one callsite: its metadata and its cached interest.
+///
+/// The macros create these; code outside them rarely needs to.
+///
+/// ```
+/// use quillow::{Callsite, Kind, Level, Metadata, field::FieldSet};
+/// static META: Metadata = Metadata::new("s", "t", Level::INFO, None, None, None,
+///     FieldSet::new(&[]), Kind::Span);
+/// static CALLSITE: Callsite = Callsite::new(&META);
+/// // No subscriber is installed, so nobody is interested.
+/// assert!(!CALLSITE.is_enabled());
+/// ```
+pub struct Callsite {
+    interest: AtomicU8,
+    metadata: &'static Metadata,
+}
+
+impl Callsite {
+    /// A callsite whose interest is not known yet.
+    pub const fn new(metadata: &'static Metadata) -> Callsite {
+        Callsite { interest: AtomicU8::new(UNKNOWN), metadata }
+    }
+
+    /// The callsite's metadata.
+    pub fn metadata(&self) -> &'static Metadata {
+        self.metadata
+    }
+
+    /// True when the current subscriber wants this callsite now. The first call registers
+    /// the callsite; after that a callsite nobody wants answers after one relaxed load.
+    #[inline(always)]
+    pub fn is_enabled(&'static self) -> bool {
+        match self.interest.load(Ordering::Relaxed) {
+            NEVER => false,
+            ALWAYS => true,
+            state => self.is_enabled_slow(state),
+        }
+    }
+
+    #[inline(never)]
+    fn is_enabled_slow(&'static self, state: u8) -> bool {
+        let interest = if state == UNKNOWN { self.register() } else { Interest(state) };
+        match interest.0 {
+            NEVER => false,
+            ALWAYS => true,
+            _ => dispatch::get_default(|current| current.enabled(self.metadata)),
+        }
+    }
+
+    // Adds the callsite to the registry and computes its interest; under the registry lock so
+    // that a concurrent rebuild cannot be overwritten with a stale answer.
+    fn register(&'static self) -> Interest {
+        let mut registry = lock_registry();
+        let state = self.interest.load(Ordering::Relaxed);
+        if state != UNKNOWN {
+            return Interest(state);
+        }
+        registry.callsites.push(self);
+        let dispatchers = registry.live_dispatchers();
+        let interest = interest_of(self.metadata, &dispatchers);
+        self.interest.store(interest.0, Ordering::Relaxed);
+        interest
+    }
+}
+
+// The callsites seen so far and the scoped subscribers that may still be in use.
+struct Registry {
+    callsites: Vec<&'static Callsite>,
+    scoped: Vec<Weak<dyn crate::Subscriber>>,
+}
+
+static REGISTRY: Mutex<Registry> = Mutex::new(Registry { callsites: Vec::new(), scoped: Vec::new() });
+
+// A panic inside a subscriber's `register_callsite` must not disable every later callsite,
+// so a poisoned lock is taken over as is: the registry's lists stay consistent either way.
+fn lock_registry() -> MutexGuard<'static, Registry> {
+    REGISTRY.lock().unwrap_or_else(|poisoned| poisoned.into_inner())
+}
+
+impl Registry {
+    // Threads without a scoped subscriber see the global one (or none), so it always takes
+    // part; scoped subscribers that were dropped are forgotten here.
+    fn live_dispatchers(&mut self) -> Vec<Dispatch> {
+        self.scoped.retain(|weak| weak.strong_count() > 0);
+        let mut live = vec![dispatch::global().clone()];
+        live.extend(self.scoped.iter().filter_map(|weak| weak.upgrade().map(Dispatch::from_arc)));
+        live
+    }
+}
+
+fn interest_of(metadata: &'static Metadata, dispatchers: &[Dispatch]) -> Interest {
+    let mut interest: Option<Interest> = None;
+    for dispatch in dispatchers {
+        let answer = dispatch.register_callsite(metadata);
+        interest = Some(match interest {
+            None => answer,
+            Some(so_far) => so_far.and(answer),
+        });
+    }
+    interest.unwrap_or_else(Interest::never)
+}
+
+/// Makes a newly scoped subscriber known, then asks every callsite again.
+pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) {
+    let mut registry = lock_registry();
+    registry.scoped.push(subscriber);
+    rebuild(&mut registry);
+}
+
+/// Asks every callsite again, after the global subscriber was set or a scope ended.
+pub(crate) fn rebuild_interest() {
+    let mut registry = lock_registry();
+    rebuild(&mut registry);
+}
+
+fn rebuild(registry: &mut Registry) {
+    let dispatchers = registry.live_dispatchers();
+    let mut max_level = LevelFilter::OFF;
+    for dispatch in &dispatchers {
+        let hint = dispatch.max_level_hint().unwrap_or(LevelFilter::TRACE);
+        max_level = max_level.max(hint);
+    }
+    for callsite in &registry.callsites {
+        let interest = interest_of(callsite.metadata, &dispatchers);
+        callsite.interest.store(interest.0, Ordering::Relaxed);
+    }
+    LevelFilter::set_current(max_level);
+}

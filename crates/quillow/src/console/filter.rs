@@ -1,0 +1,245 @@
+//! The level filter of the console, read from directives such as `my_crate=trace,info`.
+
+use crate::{Level, LevelFilter, Metadata};
+use std::fmt;
+
+/// Which targets print at which levels.
+///
+/// A filter is a default level plus per-target levels. A target directive applies to its
+/// own module path and every path below it (`app` covers `app::db`, not `application`); the
+/// longest matching directive wins.
+///
+/// ```
+/// use quillow::console::Filter;
+/// use quillow::{Level, LevelFilter};
+///
+/// let filter = Filter::parse("warn,app=debug,app::db=off").unwrap();
+/// assert!(filter.enabled_for("app::http", Level::DEBUG));
+/// assert!(!filter.enabled_for("app::db::pool", Level::ERROR));
+/// assert!(!filter.enabled_for("other", Level::INFO));
+/// assert_eq!(filter.max_level(), LevelFilter::DEBUG);
+/// ```
+#[derive(Clone, Debug, PartialEq)]
+pub struct Filter {
+    default: LevelFilter,
+    // Target directives, longest target first, so the first match is the most specific.
+    targets: Vec<(String, LevelFilter)>,
+}
+
+/// A directive that could not be read.
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct FilterError {
+    directive: String,
+    reason: String,
+}
+
+impl FilterError {
+    /// The directive as written.
+    pub fn directive(&self) -> &str {
+        &self.directive
+    }
+}
+
+impl fmt::Display for FilterError {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "invalid filter directive `{}`: {}", self.directive, self.reason)
+    }
+}
+
+impl std::error::Error for FilterError {}
+
+/// The environment variable read by [`Filter::from_env`].
+pub const ENV_VAR: &str = "QUILLOW_LOG";
+
+impl Filter {
+    /// A filter that lets `default` pass for every target.
+    pub fn new(default: LevelFilter) -> Filter {
+        Filter { default, targets: Vec::new() }
+    }
+
+    /// Adds a directive for `target` and the paths below it.
+    ///
+    /// ```
+    /// use quillow::{console::Filter, Level, LevelFilter};
+    /// let filter = Filter::new(LevelFilter::OFF).with_target("app", LevelFilter::INFO);
+    /// assert!(filter.enabled_for("app", Level::INFO));
+    /// ```
+    pub fn with_target(mut self, target: &str, level: LevelFilter) -> Filter {
+        self.targets.retain(|(existing, _)| existing != target);
+        self.targets.push((target.to_owned(), level));
+        // Stable, so among equal lengths the order of writing is kept.
+        self.targets.sort_by(|a, b| b.0.len().cmp(&a.0.len()));
+        self
+    }
+
+    /// Reads comma-separated directives: `LEVEL` sets the default, `TARGET=LEVEL` the level
+    /// of a target, and a bare `TARGET` means `TARGET=trace`. Levels are `off`, `error`,
+    /// `warn`, `info`, `debug`, `trace` (any case) or `0` to `5`. Targets that no directive
+    /// names print errors only, unless a default is given. The first bad directive is an
+    /// error.
+    ///
+    /// ```
+    /// use quillow::console::Filter;
+    /// assert!(Filter::parse("my_crate=trace,info").is_ok());
+    /// let error = Filter::parse("info,db=loud").unwrap_err();
+    /// assert_eq!(error.directive(), "db=loud");
+    /// ```
+    pub fn parse(directives: &str) -> Result<Filter, FilterError> {
+        let (filter, mut errors) = Filter::parse_lenient(directives);
+        if errors.is_empty() {
+            Ok(filter)
+        } else {
+            Err(errors.remove(0))
+        }
+    }
+
+    /// Reads directives like [`Filter::parse`], skipping bad ones; returns the filter made of
+    /// the good ones and an error for each bad one.
+    pub fn parse_lenient(directives: &str) -> (Filter, Vec<FilterError>) {
+        let mut filter = Filter::new(LevelFilter::ERROR);
+        let mut errors = Vec::new();
+        for directive in directives.split(',').map(str::trim).filter(|d| !d.is_empty()) {
+            match parse_directive(directive) {
+                Ok((None, level)) => filter.default = level,
+                Ok((Some(target), level)) => filter = filter.with_target(target, level),
+                Err(reason) => errors.push(FilterError { directive: directive.to_owned(), reason }),
+            }
+        }
+        (filter, errors)
+    }
+
+    /// The filter of the `QUILLOW_LOG` environment variable, or `info` when it is unset or
+    /// empty. Bad directives are reported on standard error and skipped, so that a typo
+    /// neither stops the program nor silently changes what it prints.
+    pub fn from_env() -> Filter {
+        match std::env::var(ENV_VAR) {
+            Ok(value) if !value.trim().is_empty() => {
+                let (filter, errors) = Filter::parse_lenient(&value);
+                for error in errors {
+                    eprintln!("quillow: {}={:?}: {}", ENV_VAR, value, error);
+                }
+                filter
+            }
+            _ => Filter::new(LevelFilter::INFO),
+        }
+    }
+
+    /// True when events and spans of `level` under `target` pass.
+    pub fn enabled_for(&self, target: &str, level: Level) -> bool {
+        level <= self.level_for(target)
+    }
+
+    /// True when the callsite passes.
+    pub fn enabled(&self, metadata: &Metadata) -> bool {
+        self.enabled_for(metadata.target(), *metadata.level())
+    }
+
+    fn level_for(&self, target: &str) -> LevelFilter {
+        self.targets
+            .iter()
+            .find(|(prefix, _)| covers(prefix, target))
+            .map_or(self.default, |(_, level)| *level)
+    }
+
+    /// The most verbose level any target may print.
+    pub fn max_level(&self) -> LevelFilter {
+        self.targets.iter().map(|(_, level)| *level).fold(self.default, LevelFilter::max)
+    }
+}
+
+fn covers(prefix: &str, target: &str) -> bool {
+    match target.strip_prefix(prefix) {
+        Some(rest) => rest.is_empty() || rest.starts_with("::"),
+        None => false,
+    }
+}
+
+fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), String> {
+    match directive.split_once('=') {
+        Some((target, level)) => {
+            let target = target.trim();
+            let level = level.trim();
+            if target.is_empty() {
+                return Err("the target before `=` is empty".to_owned());
+            }
+            if !is_target(target) {
+                return Err(format!("`{}` is not a module path", target));
+            }
+            match level.parse::<LevelFilter>() {
+                Ok(level) => Ok((Some(target), level)),
+                Err(error) => Err(error.to_string()),
+            }
+        }
+        None => match directive.parse::<LevelFilter>() {
+            Ok(level) => Ok((None, level)),
+            Err(_) if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
+            Err(_) => Err(format!("`{}` is neither a level nor a module path", directive)),
+        },
+    }
+}
+
+// A target is a path of identifier-like segments joined by `::`; a typo such as `app:db` or
+// `app db` is refused instead of becoming a directive that never matches.
+fn is_target(text: &str) -> bool {
+    text.split("::").all(|segment| {
+        !segment.is_empty() && segment.chars().all(|c| c.is_alphanumeric() || c == '_' || c == '-')
+    })
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn directives_select_levels_per_target() {
+        // (directives, target, level, passes)
+        let cases = [
+            ("debug", "any", Level::DEBUG, true),
+            ("debug", "any", Level::TRACE, false),
+            ("my_crate=trace,info", "my_crate", Level::TRACE, true),
+            ("my_crate=trace,info", "my_crate::deep::module", Level::TRACE, true),
+            ("my_crate=trace,info", "my_crate_two", Level::DEBUG, false),
+            ("my_crate=trace,info", "other", Level::INFO, true),
+            ("my_crate=trace", "other", Level::WARN, false),
+            ("my_crate=trace", "other", Level::ERROR, true),
+            ("app", "app::x", Level::TRACE, true),
+            ("app=info,app::db=warn", "app::db", Level::INFO, false),
+            ("app::db=warn,app=info", "app::db", Level::INFO, false),
+            ("app=info,app::db=warn", "app::dbx", Level::INFO, true),
+            ("APP=Info, off", "APP", Level::INFO, true),
+            ("app=1,app=4", "app", Level::DEBUG, true),
+            ("", "any", Level::ERROR, true),
+            ("", "any", Level::WARN, false),
+        ];
+        for (directives, target, level, passes) in cases.iter() {
+            let filter = Filter::parse(directives).unwrap();
+            assert_eq!(filter.enabled_for(target, *level), *passes, "{:?} {} {:?}", directives, target, level);
+        }
+    }
+
+    #[test]
+    fn bad_directives_are_reported_and_the_rest_kept() {
+        let cases = [
+            ("app=verbose", "app=verbose"),
+            ("=info", "=info"),
+            ("info,app:db=debug", "app:db=debug"),
+            ("app db", "app db"),
+            ("a=b=c", "a=b=c"),
+        ];
+        for (directives, bad) in cases.iter() {
+            let error = Filter::parse(directives).unwrap_err();
+            assert_eq!(error.directive(), *bad, "{:?}", directives);
+        }
+        let (filter, errors) = Filter::parse_lenient("debug,app=loud,db=warn");
+        assert_eq!(errors.len(), 1);
+        assert_eq!(filter, Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN));
+        assert!(errors[0].to_string().contains("unknown level `loud`"));
+    }
+
+    #[test]
+    fn max_level_is_the_most_verbose_directive() {
+        assert_eq!(Filter::parse("warn,a=trace,b=off").unwrap().max_level(), LevelFilter::TRACE);
+        assert_eq!(Filter::parse("off").unwrap().max_level(), LevelFilter::OFF);
+        assert_eq!(Filter::parse("a=info").unwrap().max_level(), LevelFilter::INFO);
+    }
+}

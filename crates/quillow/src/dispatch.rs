@@ -1,0 +1,267 @@
+//! Which subscriber receives spans and events: a process-wide default that can be set once,
+//! and per-thread defaults for a scope.
+
+use crate::callsite;
+use crate::span::{Attributes, Id, Record};
+use crate::subscriber::{NoSubscriber, Subscriber};
+use crate::{Event, Interest, LevelFilter, Metadata};
+use core::cell::RefCell;
+use core::fmt;
+use core::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Arc;
+
+/// A handle to a subscriber, as spans keep it: cheap to clone, and it stays the same
+/// subscriber even when the thread's default changes later.
+///
+/// ```
+/// use quillow::{Dispatch, testing::Recorder};
+/// let recorder = Recorder::new();
+/// let dispatch = Dispatch::new(recorder.clone());
+/// quillow::dispatch::with_dispatch(&dispatch, || {
+///     quillow::event!(quillow::Level::INFO, answer = 42);
+/// });
+/// recorder.event(0).assert_field("answer", 42);
+/// ```
+#[derive(Clone)]
+pub struct Dispatch {
+    subscriber: Handle,
+}
+
+#[derive(Clone)]
+enum Handle {
+    Static(&'static dyn Subscriber),
+    Shared(Arc<dyn Subscriber>),
+}
+
+static NO_SUBSCRIBER: NoSubscriber = NoSubscriber;
+static NONE: Dispatch = Dispatch { subscriber: Handle::Static(&NO_SUBSCRIBER) };
+
+impl Dispatch {
+    /// Wraps a subscriber.
+    pub fn new<S: Subscriber>(subscriber: S) -> Dispatch {
+        Dispatch::from_arc(Arc::new(subscriber))
+    }
+
+    /// The dispatch that wants nothing.
+    pub fn none() -> Dispatch {
+        NONE.clone()
+    }
+
+    pub(crate) fn from_arc(subscriber: Arc<dyn Subscriber>) -> Dispatch {
+        Dispatch { subscriber: Handle::Shared(subscriber) }
+    }
+
+    /// The subscriber behind this handle.
+    #[inline]
+    pub fn subscriber(&self) -> &dyn Subscriber {
+        match &self.subscriber {
+            Handle::Static(subscriber) => *subscriber,
+            Handle::Shared(subscriber) => &**subscriber,
+        }
+    }
+
+    /// True when both handles lead to the same subscriber.
+    pub fn is(&self, other: &Dispatch) -> bool {
+        let a = self.subscriber() as *const dyn Subscriber as *const u8;
+        let b = other.subscriber() as *const dyn Subscriber as *const u8;
+        a == b
+    }
+
+    pub(crate) fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
+        self.subscriber().register_callsite(metadata)
+    }
+
+    pub(crate) fn max_level_hint(&self) -> Option<LevelFilter> {
+        self.subscriber().max_level_hint()
+    }
+
+    pub(crate) fn enabled(&self, metadata: &Metadata) -> bool {
+        self.subscriber().enabled(metadata)
+    }
+
+    pub(crate) fn new_span(&self, attributes: &Attributes<'_>) -> Id {
+        self.subscriber().new_span(attributes)
+    }
+
+    pub(crate) fn record(&self, span: &Id, values: &Record<'_>) {
+        self.subscriber().record(span, values)
+    }
+
+    pub(crate) fn record_follows_from(&self, span: &Id, follows: &Id) {
+        self.subscriber().record_follows_from(span, follows)
+    }
+
+    pub(crate) fn event(&self, event: &Event<'_>) {
+        self.subscriber().event(event)
+    }
+
+    pub(crate) fn enter(&self, span: &Id) {
+        self.subscriber().enter(span)
+    }
+
+    pub(crate) fn exit(&self, span: &Id) {
+        self.subscriber().exit(span)
+    }
+
+    pub(crate) fn clone_span(&self, span: &Id) -> Id {
+        self.subscriber().clone_span(span)
+    }
+
+    pub(crate) fn try_close(&self, span: Id) -> bool {
+        self.subscriber().try_close(span)
+    }
+
+    pub(crate) fn current_span(&self) -> Option<(Id, &'static Metadata)> {
+        self.subscriber().current_span()
+    }
+}
+
+impl fmt::Debug for Dispatch {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        let kind = match self.subscriber {
+            Handle::Static(_) => "global",
+            Handle::Shared(_) => "shared",
+        };
+        f.debug_tuple("Dispatch").field(&kind).finish()
+    }
+}
+
+// Global default: written once, under the INITIALIZING state, then only read.
+const UNSET: usize = 0;
+const INITIALIZING: usize = 1;
+const SET: usize = 2;
+static GLOBAL_STATE: AtomicUsize = AtomicUsize::new(UNSET);
+static mut GLOBAL: Dispatch = Dispatch { subscriber: Handle::Static(&NO_SUBSCRIBER) };
+
+// The number of scopes opened by `with_default` that are still running, on any thread. While
+// it is zero no thread has a scoped default and the thread-local lookup is skipped.
+static SCOPED_COUNT: AtomicUsize = AtomicUsize::new(0);
+
+thread_local! {
+    static CURRENT: RefCell<Option<Dispatch>> = RefCell::new(None);
+}
+
+/// The error of a second attempt to set the global default.
+#[derive(Debug)]
+pub struct SetGlobalDefaultError {
+    _private: (),
+}
+
+impl fmt::Display for SetGlobalDefaultError {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str("a global default subscriber has already been set")
+    }
+}
+
+impl std::error::Error for SetGlobalDefaultError {}
+
+/// Makes `subscriber` the default of every thread for the rest of the process. It can be
+/// set only once; later attempts fail and leave the first in place.
+///
+/// ```
+/// use quillow::subscriber::NoSubscriber;
+/// quillow::set_global_default(NoSubscriber).unwrap();
+/// assert!(quillow::set_global_default(NoSubscriber).is_err());
+/// ```
+pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalDefaultError> {
+    if GLOBAL_STATE
+        .compare_exchange(UNSET, INITIALIZING, Ordering::SeqCst, Ordering::SeqCst)
+        .is_err()
+    {
+        return Err(SetGlobalDefaultError { _private: () });
+    }
+    let leaked: &'static dyn Subscriber = Box::leak(Box::new(subscriber));
+    // Safety: the compare-exchange above admits one writer, and readers only look at GLOBAL
+    // after they have seen SET, which is stored after the write.
+    unsafe {
+        GLOBAL = Dispatch { subscriber: Handle::Static(leaked) };
+    }
+    GLOBAL_STATE.store(SET, Ordering::Release);
+    callsite::rebuild_interest();
+    Ok(())
+}
+
+/// The global default, or the dispatch that wants nothing while none is set.
+#[inline]
+pub(crate) fn global() -> &'static Dispatch {
+    if GLOBAL_STATE.load(Ordering::Acquire) == SET {
+        // Safety: GLOBAL is never written again once the state is SET.
+        unsafe { &*core::ptr::addr_of!(GLOBAL) }
+    } else {
+        &NONE
+    }
+}
+
+/// Runs `f` with the current thread's default dispatch: the innermost scoped one, else the
+/// global one.
+///
+/// ```
+/// use quillow::{testing::Recorder, Dispatch};
+/// let recorder = Recorder::new();
+/// quillow::with_default(recorder.clone(), || {
+///     let same = quillow::dispatch::get_default(|current| current.clone());
+///     assert!(same.is(&Dispatch::new(quillow::subscriber::NoSubscriber)) == false);
+/// });
+/// ```
+#[inline]
+pub fn get_default<T, F: FnOnce(&Dispatch) -> T>(f: F) -> T {
+    if SCOPED_COUNT.load(Ordering::Acquire) == 0 {
+        return f(global());
+    }
+    // The handle is cloned out of the cell so that `f` may itself open or close a scope.
+    let scoped = CURRENT.try_with(|current| current.borrow().clone()).ok().flatten();
+    match scoped {
+        Some(dispatch) => f(&dispatch),
+        None => f(global()),
+    }
+}
+
+/// Makes `subscriber` the default of the current thread while `f` runs, then restores the
+/// previous default. Scopes nest; other threads are not affected.
+///
+/// ```
+/// use quillow::{testing::Recorder, Level};
+/// let recorder = Recorder::new();
+/// quillow::with_default(recorder.clone(), || {
+///     quillow::event!(Level::INFO, "inside");
+/// });
+/// quillow::event!(Level::INFO, "outside");
+/// assert_eq!(recorder.events().len(), 1);
+/// ```
+pub fn with_default<S: Subscriber, T>(subscriber: S, f: impl FnOnce() -> T) -> T {
+    with_dispatch(&Dispatch::new(subscriber), f)
+}
+
+/// Like [`with_default`], with a dispatch that the caller keeps.
+pub fn with_dispatch<T>(dispatch: &Dispatch, f: impl FnOnce() -> T) -> T {
+    let _scope = Scope::enter(dispatch.clone());
+    f()
+}
+
+// Restores the previous default when the scope ends, also when `f` panics.
+struct Scope {
+    previous: Option<Dispatch>,
+}
+
+impl Scope {
+    fn enter(dispatch: Dispatch) -> Scope {
+        if let Handle::Shared(arc) = &dispatch.subscriber {
+            callsite::add_scoped(Arc::downgrade(arc));
+        }
+        SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
+        let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
+        Scope { previous }
+    }
+}
+
+impl Drop for Scope {
+    fn drop(&mut self) {
+        let previous = self.previous.take();
+        let ended = CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
+        SCOPED_COUNT.fetch_sub(1, Ordering::AcqRel);
+        // Drop the scope's handle before asking the callsites again, so that a subscriber
+        // nobody holds any more no longer counts.
+        drop(ended);
+        callsite::rebuild_interest();
+    }
+}
