@@ -272,10 +272,26 @@ class Lexer {
     return true;
   }
 
+  // The character is named as printable ASCII, or else as an escape (`\u{a7}`), so that a
+  // look-alike of an ASCII character is told apart from it.
   bool unknown_character() {
     uint32_t len = char_len(pos_);
     std::string text(msg::lex_unknown_start_of_token);
-    append_debug_escaped(text, slice(pos_, pos_ + len));
+    Utf8Char u = decode(pos_);
+    if (u.c >= 0x20 && u.c < 0x7F) {
+      text += static_cast<char>(u.c);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += "\\u{";
+      bool started = false;
+      for (int shift = 20; shift >= 0; shift -= 4) {
+        unsigned digit = (u.c >> shift) & 15;
+        if (digit == 0 && !started && shift > 0) continue;
+        started = true;
+        text += kHex[digit];
+      }
+      text += '}';
+    }
     return fail(pos_, pos_ + len, std::move(text));
   }
 

@@ -81,7 +81,11 @@ class BodyReader {
       emit_byte(c);
       return true;
     }
-    if (is_bytes(mode_)) return fail(i_, i_ + utf8_len(), std::string(msg::esc_non_ascii_in_byte));
+    if (is_bytes(mode_)) {
+      std::string_view m = mode_ == BodyMode::Byte ? msg::esc_non_ascii_in_byte
+                                                   : msg::esc_non_ascii_in_byte_string;
+      return fail(i_, i_ + utf8_len(), std::string(m));
+    }
     Utf8Char u = decode_utf8(s_.data() + i_, s_.data() + s_.size());
     if (u.len == 0) return fail(i_, i_ + 1, "invalid UTF-8");
     if (out_) out_->append(s_.data() + i_, u.len);
@@ -92,6 +96,14 @@ class BodyReader {
   size_t utf8_len() const {
     Utf8Char u = decode_utf8(s_.data() + i_, s_.data() + s_.size());
     return u.len ? u.len : 1;
+  }
+
+  // `prefix`, the character at the cursor, and a closing backtick.
+  std::string with_char(std::string_view prefix) const {
+    std::string t(prefix);
+    t.append(s_.substr(i_, utf8_len()));
+    t += '`';
+    return t;
   }
 
   static std::string must_escape(std::string_view what) {
@@ -123,8 +135,7 @@ class BodyReader {
       case '\n':
       case '\r':
         if (is_single(mode_)) break;
-        if (c == '\r' && (i_ >= s_.size() || s_[i_] != '\n'))
-          return fail(start + 1, start + 2, std::string(msg::esc_bare_cr));
+        if (c == '\r' && (i_ >= s_.size() || s_[i_] != '\n')) break;  // a backslash and a bare CR
         // A line continuation skips the line end and the indentation that follows it.
         while (i_ < s_.size() &&
                (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
@@ -133,23 +144,29 @@ class BodyReader {
         return true;
       default: break;
     }
+    // The error points at the character after the backslash.
     i_ = start + 1;
     size_t len = utf8_len();
-    std::string t(msg::esc_unknown);
-    t.append(s_.substr(start + 1, len));
+    std::string t(is_bytes(mode_) ? msg::esc_unknown_byte : msg::esc_unknown);
+    if (c == '\r') {
+      t += "\\r";
+    } else if (c == '\n') {
+      t += "\\n";
+    } else {
+      t.append(s_.substr(start + 1, len));
+    }
     t += '`';
-    return fail(start, start + 1 + len, t);
+    return fail(start + 1, start + 1 + len, t);
   }
 
   bool hex_escape(size_t start) {
-    if (i_ + 2 > s_.size() || s_[i_] == '\'' || s_[i_] == '"' ||
-        (i_ + 1 < s_.size() && (s_[i_ + 1] == '\'' || s_[i_ + 1] == '"')))
-      return fail(start, s_.size(), std::string(msg::esc_too_short_hex));
+    // The body ends at the closing quote, so fewer than two characters left is too short.
+    if (i_ + 2 > s_.size()) return fail(start, s_.size(), std::string(msg::esc_too_short_hex));
     int hi = hex_value(s_[i_]);
     int lo = hex_value(s_[i_ + 1]);
     if (hi < 0 || lo < 0) {
-      size_t bad = hi < 0 ? i_ : i_ + 1;
-      return fail(bad, bad + 1, std::string(msg::esc_invalid_hex));
+      i_ = hi < 0 ? i_ : i_ + 1;
+      return fail(i_, i_ + utf8_len(), with_char(msg::esc_invalid_hex));
     }
     i_ += 2;
     int value = hi * 16 + lo;
@@ -180,7 +197,7 @@ class BodyReader {
       if (d < 0) {
         if (c == '"' || c == '\'')
           return fail(start, i_, std::string(msg::esc_unclosed_unicode));
-        return fail(i_, i_ + 1, std::string(msg::esc_invalid_in_unicode));
+        return fail(i_, i_ + utf8_len(), with_char(msg::esc_invalid_in_unicode));
       }
       if (++digits > 6) {
         // Find the closing brace so the error covers the whole escape.
@@ -194,8 +211,8 @@ class BodyReader {
     ++i_;  // the closing brace
     if (digits == 0) return fail(start, i_, std::string(msg::esc_empty_unicode));
     if (is_bytes(mode_)) return fail(start, i_, std::string(msg::esc_unicode_in_byte));
-    if (value >= 0xD800 && value <= 0xDFFF) return fail(start, i_, std::string(msg::esc_surrogate));
-    if (value > 0x10FFFF) return fail(start, i_, std::string(msg::esc_invalid_unicode_value));
+    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+      return fail(start, i_, std::string(msg::esc_invalid_unicode_value));
     if (value == 0 && is_c(mode_)) return fail(start, i_, std::string(msg::esc_nul_in_c_string));
     emit_char(value);
     return true;

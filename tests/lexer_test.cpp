@@ -210,17 +210,22 @@ TEST(Lexer, MalformedInputIsAnErrorAtTheFault) {
       {"''", "error: empty character literal @ ''"},
       {"'ab'", "error: character literal may only contain one codepoint @ 'ab'"},
       {"'\n'", "error: character constant must be escaped: `\\n` @ \n"},
-      {"'\\q'", "error: unknown character escape: `q` @ \\q"},
+      {"'\\q'", "error: unknown character escape: `q` @ q"},
+      {"b\"\\q\"", "error: unknown byte escape: `q` @ q"},
+      {"\"\\xZZ\"", "error: invalid character in numeric character escape: `Z` @ Z"},
+      {"\"\\x4\"", "error: numeric character escape is too short @ \\x4"},
+      {"\"\\u{12l}\"", "error: invalid character in unicode escape: `l` @ l"},
       {"\"a\\x80\"", "error: out of range hex escape @ \\x80"},
-      {"\"\\u{D800}\"", "error: unicode escape must not be a surrogate @ \\u{D800}"},
+      {"\"\\u{D800}\"", "error: invalid unicode character escape @ \\u{D800}"},
       {"\"\\u{110000}\"", "error: invalid unicode character escape @ \\u{110000}"},
       {"\"\\u{1234567}\"", "error: overlong unicode escape @ \\u{1234567}"},
       {"\"\\u{}\"", "error: empty unicode escape @ \\u{}"},
       {"\"\\u{_1}\"", "error: invalid start of unicode escape: `_` @ _"},
       {"\"\\u12\"", "error: incorrect unicode escape sequence @ \\u"},
       {"b\"\\u{41}\"", "error: unicode escape in byte string @ \\u{41}"},
-      {"b\"é\"", "error: non-ASCII character in byte literal @ é"},
-      {"br\"é\"", "error: non-ASCII character in byte literal @ é"},
+      {"b'é'", "error: non-ASCII character in byte literal @ é"},
+      {"b\"é\"", "error: non-ASCII character in byte string literal @ é"},
+      {"br\"é\"", "error: non-ASCII character in byte string literal @ é"},
       {"c\"a\\0\"", "error: null characters in C string literals are not supported @ \\0"},
       {"\"a\rb\"", "error: bare CR not allowed in string, use `\\r` instead @ \r"},
       {"/// a\rb", "error: bare CR not allowed in doc-comment @ \r"},
@@ -241,9 +246,10 @@ TEST(Lexer, MalformedInputIsAnErrorAtTheFault) {
       {"'a#", "error: prefix `'a` is unknown @ 'a"},
       {"\"Foo\"_", "error: underscore literal suffix is not allowed @ _"},
       {"1._ 'a'_", "error: underscore literal suffix is not allowed @ _"},
-      {"a \\ b", "error: unknown start of token: \\\\ @ \\"},
+      {"a \\ b", "error: unknown start of token: \\ @ \\"},
       {"a \x01 b", "error: unknown start of token: \\u{1} @ \x01"},
-      {"a 😀", "error: unknown start of token: 😀 @ 😀"},
+      {"a 😀", "error: unknown start of token: \\u{1f600} @ 😀"},
+      {"a \u037E", "error: unknown start of token: \\u{37e} @ \u037E"},  // a look-alike of `;`
       {"a \xFF b", "error: source text is not valid UTF-8 @ \xFF"},
       {"\"\xC3\"", "error: source text is not valid UTF-8 @ \xC3"},
   });
@@ -289,23 +295,63 @@ TEST(Lexer, PrintedTokensLexBackToTheSameTokens) {
   EXPECT_TRUE(same_tokens(*first, *second)) << dump(*first) << "\n" << dump(*second);
 }
 
-// Whatever the bytes, the lexer returns tokens or an error inside the text; it never crashes or
-// reads outside the buffer (the sanitizer build checks the latter).
-TEST(Lexer, ArbitraryBytesNeverCrash) {
+// Random source: token pieces of every kind, glued together or separated, in balanced groups,
+// now and then with a stray byte. Gluing pieces without whitespace tests where one token ends
+// and the next begins.
+void random_source(std::mt19937& rng, std::string& out, int depth) {
+  static const std::vector<std::string> pieces = {
+      "a", "r#b", "_", "x1", "é", "'a", "'r#x", "'_", "'c'", "b'x'", "'\\u{41}'", "\"s\"",
+      "\"é\\n\"", "r#\"x\"#", "b\"y\"", "c\"z\"", "br\"q\"", "1", "1.5", "1e3", "0x1f", "2u8",
+      "1.", ".", ":", "=", "<", ">", "-", "+", "#", "!", "&", "|", "/", "*", "$", "?", ",", ";",
+      "@", "~", "^", "%", "// c\n", "/* c */", "/// d\n", "//! d\n", "/** d */", "/*! e */",
+  };
+  static const std::vector<std::string> separators = {"", "", " ", "\n", "\r\n", "\t"};
+  static const char* const opens = "([{";
+  static const char* const closes = ")]}";
+  size_t count = rng() % 8;
+  for (size_t i = 0; i < count; ++i) {
+    unsigned pick = rng() % 20;
+    if (pick == 0 && depth < 4) {
+      unsigned d = rng() % 3;
+      out += opens[d];
+      random_source(rng, out, depth + 1);
+      out += closes[d];
+    } else if (pick == 1 && rng() % 8 == 0) {
+      out += static_cast<char>(rng() % 256);  // most often a fault
+    } else {
+      out += pieces[rng() % pieces.size()];
+    }
+    out += separators[rng() % separators.size()];
+  }
+}
+
+// Whatever the input, the lexer returns tokens or an error inside the text; it never crashes or
+// reads outside the buffer (the sanitizer build checks the latter). Whatever lexes prints back
+// to text that lexes to the same tokens.
+TEST(Lexer, RandomSourceLexesOrFailsCleanlyAndRoundTrips) {
   std::mt19937 rng(20240611);
-  const std::string alphabet = "ab_r#'\"\\/*!0x1.e+-({[]})\n\r\t é😀\xFF\x80";
-  for (int round = 0; round < 3000; ++round) {
+  int lexed = 0;
+  for (int round = 0; round < 20000; ++round) {
     std::string src;
-    size_t len = rng() % 40;
-    for (size_t i = 0; i < len; ++i) src += alphabet[rng() % alphabet.size()];
+    random_source(rng, src, 0);
     SymbolScope scope;
     SourceMap map;
     auto r = lex(map, "fuzz.rs", src);
     if (!r) {
       EXPECT_LE(map.end(r.error().span()), src.size()) << src;
       EXPECT_LE(map.start(r.error().span()), map.end(r.error().span())) << src;
+      continue;
     }
+    ++lexed;
+    std::string printed = to_string(*r);
+    auto again = lex(map, "printed.rs", printed);
+    ASSERT_TRUE(again) << src << " printed as " << printed << ": " << again.error().text();
+    ASSERT_TRUE(same_tokens(*r, *again)) << src << "\nprinted as " << printed << "\n"
+                                         << dump(*r) << "\n" << dump(*again);
   }
+  // The generator is meant to produce mostly valid source; a change that made nearly every
+  // input fail would leave the round trip untested.
+  EXPECT_GT(lexed, 5000);
 }
 
 }  // namespace
