@@ -6,6 +6,9 @@
 #include "src/lib/entry.h"
 #include "syntax/diagnostics.h"
 
+// The Rust side asserts the same size (bridge/ffi.rs).
+static_assert(sizeof(QuillowRecord) == 28, "the record layout is shared with Rust");
+
 extern "C" QuillowOutput* quillow_expand(const QuillowInput* input) {
   return quillow::bridge::expand_guarded(input, &quillow::expand);
 }

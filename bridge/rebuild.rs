@@ -1,0 +1,129 @@
+//! Flat buffers from the core turned back into `proc_macro` token streams.
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+use crate::ffi::{self, Record};
+use crate::flatten::Spans;
+
+/// A group being rebuilt: its trees so far and where its records end.
+struct Frame {
+    delimiter: Delimiter,
+    span: Span,
+    end: usize,
+    trees: Vec<TokenTree>,
+}
+
+fn delimiter(code: u8) -> Option<Delimiter> {
+    match code {
+        ffi::DELIM_PARENTHESIS => Some(Delimiter::Parenthesis),
+        ffi::DELIM_BRACE => Some(Delimiter::Brace),
+        ffi::DELIM_BRACKET => Some(Delimiter::Bracket),
+        ffi::DELIM_NONE => Some(Delimiter::None),
+        _ => None,
+    }
+}
+
+fn text<'a>(blob: &'a [u8], r: &Record) -> Option<&'a str> {
+    let start = r.text_offset as usize;
+    let bytes = blob.get(start..start.checked_add(r.text_len as usize)?)?;
+    std::str::from_utf8(bytes).ok()
+}
+
+// `Punct::new` panics on any other character, so it is checked before.
+fn is_punct_char(c: char) -> bool {
+    "=<>!~+-*/%^&|@.,;:#$?'".contains(c)
+}
+
+// The core checks identifiers fully (Unicode classes included); this cheap check keeps obvious
+// garbage away from `Ident::new`, which would panic. Anything subtler that slips through is
+// caught by the unwinding guard in `lib.rs`.
+fn plausible_ident(name: &str, raw: bool) -> bool {
+    let mut chars = name.chars();
+    let first_ok = match chars.next() {
+        Some(c) => c == '_' || c.is_alphabetic(),
+        None => false,
+    };
+    let rest_ok = chars.all(|c| c == '_' || c.is_alphanumeric());
+    let raw_ok = !raw || !matches!(name, "_" | "self" | "Self" | "super" | "crate");
+    first_ok && rest_ok && raw_ok
+}
+
+fn leaf(r: &Record, blob: &[u8], span: Span) -> Option<TokenTree> {
+    match r.kind {
+        ffi::KIND_IDENT => {
+            let name = text(blob, r)?;
+            let raw = r.flags & ffi::FLAG_RAW_IDENT != 0;
+            if !plausible_ident(name, raw) {
+                return None;
+            }
+            Some(if raw {
+                Ident::new_raw(name, span).into()
+            } else {
+                Ident::new(name, span).into()
+            })
+        }
+        ffi::KIND_PUNCT => {
+            let c = char::from_u32(r.value).filter(|&c| is_punct_char(c))?;
+            let spacing = if r.flags & ffi::FLAG_JOINT != 0 {
+                Spacing::Joint
+            } else {
+                Spacing::Alone
+            };
+            let mut p = Punct::new(c, spacing);
+            p.set_span(span);
+            Some(p.into())
+        }
+        ffi::KIND_LITERAL => {
+            // Parsing the written text keeps the literal's exact value and kind.
+            let mut l: Literal = text(blob, r)?.parse().ok()?;
+            l.set_span(span);
+            Some(l.into())
+        }
+        _ => None,
+    }
+}
+
+/// Rebuilds the trees of `records`, every token with the span its id names. None when a record
+/// is not valid (unknown kind or delimiter, text outside the blob, a span id outside the table,
+/// a group running past its parent, an unparsable literal). Nesting uses an explicit stack.
+pub fn rebuild(records: &[Record], blob: &[u8], spans: &Spans) -> Option<TokenStream> {
+    let mut stack = vec![Frame {
+        delimiter: Delimiter::None,
+        span: Span::call_site(),
+        end: records.len(),
+        trees: Vec::new(),
+    }];
+    let mut i = 0;
+    loop {
+        while stack.len() > 1 && stack.last()?.end == i {
+            let done = stack.pop()?;
+            let mut g = Group::new(done.delimiter, done.trees.into_iter().collect());
+            g.set_span(done.span);
+            stack.last_mut()?.trees.push(g.into());
+        }
+        if i == records.len() {
+            break;
+        }
+        let r = &records[i];
+        let span = spans.get(r.span)?;
+        if r.kind == ffi::KIND_GROUP {
+            let limit = stack.last()?.end;
+            let end = i.checked_add(1)?.checked_add(r.value as usize)?;
+            if end > limit {
+                return None;
+            }
+            // The compiler takes one span for a group; its delimiter spans follow from it.
+            stack.push(Frame {
+                delimiter: delimiter(r.sub)?,
+                span,
+                end,
+                trees: Vec::new(),
+            });
+        } else {
+            let tree = leaf(r, blob, span)?;
+            stack.last_mut()?.trees.push(tree);
+        }
+        i += 1;
+    }
+    Some(stack.pop()?.trees.into_iter().collect())
+}

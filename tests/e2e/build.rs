@@ -1,0 +1,58 @@
+//! Writes, for each instrumented source file, its twin without the attribute: the same text with
+//! every `#[instrument...]` line and the `use quillow::instrument;` line blanked, so that line and
+//! column numbers stay the same. The tests then compare both crates' behaviour.
+//!
+//! `modern.rs` holds syntax newer than Rust 1.63 and is compiled only by Rust 1.77 or later.
+
+use std::env;
+use std::fs;
+use std::path::PathBuf;
+use std::process::Command;
+
+const CASES: &[&str] = &["src/cases.rs", "src/modern.rs"];
+
+fn main() {
+    let out = PathBuf::from(env::var("OUT_DIR").unwrap());
+    for case in CASES {
+        println!("cargo:rerun-if-changed={}", case);
+        let text = fs::read_to_string(case).unwrap();
+        let name = case.rsplit('/').next().unwrap();
+        fs::write(
+            out.join(format!("plain_{}", name)),
+            without_attribute(&text),
+        )
+        .unwrap();
+    }
+    let minor = rustc_minor();
+    if minor >= 80 {
+        println!("cargo:rustc-check-cfg=cfg(quillow_modern_rust)");
+    }
+    if minor >= 77 {
+        println!("cargo:rustc-cfg=quillow_modern_rust");
+    }
+}
+
+fn without_attribute(text: &str) -> String {
+    let mut out = String::new();
+    for line in text.lines() {
+        let t = line.trim_start();
+        let attribute = t.starts_with("#[instrument") || t.starts_with("#[quillow::instrument");
+        if !(attribute || t == "use quillow::instrument;") {
+            out.push_str(line);
+        }
+        out.push('\n');
+    }
+    out
+}
+
+fn rustc_minor() -> u32 {
+    let rustc = env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
+    let version = Command::new(rustc).arg("--version").output().unwrap();
+    // "rustc 1.63.0 (...)"
+    String::from_utf8_lossy(&version.stdout)
+        .split_whitespace()
+        .nth(1)
+        .and_then(|v| v.split('.').nth(1).map(str::to_string))
+        .and_then(|m| m.parse().ok())
+        .unwrap_or(0)
+}

@@ -1,0 +1,158 @@
+// Annotated functions that between them hold every kind of token the compiler hands a macro.
+// This file is compiled twice (see lib.rs); keep every result a plain value so that the two
+// copies can be compared. No inner attributes here: the plain copy is `include!`d.
+
+use quillow::instrument;
+
+/// A doc comment, which reaches the macro as a `#[doc = "..."]` attribute.
+#[instrument]
+pub fn literals() -> String {
+    let raw = r#"raw "quoted" \n"#;
+    let raw_deep = r###"a "## b"###;
+    let bytes = b"bytes\x00\xff";
+    let raw_bytes = br#"raw\bytes"#;
+    let byte = b'\'';
+    let chars = ['a', '\u{1F980}', '\'', '\\', '"'];
+    let escaped = "tab\tnew\nline \"quote\" \u{e9} \
+                   continued";
+    let ints = (
+        0x1F_u8,
+        0o17i16,
+        0b1010_1010u8,
+        1_000_000usize,
+        -7i64,
+        u128::MAX,
+    );
+    let floats = (1.5e-3f64, 2f32, 1e10, 0.1 + 0.2);
+    format!(
+        "{raw}|{raw_deep}|{bytes:?}|{raw_bytes:?}|{byte}|{chars:?}|{escaped}|{ints:?}|{floats:?}"
+    )
+}
+
+#[quillow::instrument]
+pub fn lifetimes_and_labels<'a, 'b: 'a>(words: &'a [&'b str]) -> (usize, &'a str) {
+    let mut count = 0;
+    let mut longest: &'a str = "";
+    'outer: for (i, w) in words.iter().enumerate() {
+        'inner: loop {
+            if w.is_empty() {
+                continue 'outer;
+            }
+            if i > 10 {
+                break 'outer;
+            }
+            break 'inner;
+        }
+        if w.len() > longest.len() {
+            longest = w;
+        }
+        count += 1;
+    }
+    (count, longest)
+}
+
+/// Nested groups of every delimiter, joint operators and raw identifiers.
+#[instrument(level = "debug", fields(r#type = 1))]
+pub fn nesting(r#type: u32) -> String {
+    let r#match = [[(r#type, {
+        let v = vec![[1u8; 2]; 3];
+        v.iter()
+            .map(|row| row.iter().map(|&x| x as u32).sum::<u32>())
+            .sum::<u32>()
+    })]];
+    let ops = (
+        r#type << 2 >> 1,
+        r#type != 3 && r#type >= 1 || r#type <= 0,
+        1..=3,
+        ..2,
+    );
+    let mut x = r#type;
+    x += 1;
+    x -= 1;
+    x *= 2;
+    x /= 2;
+    x %= 100;
+    x ^= 0;
+    x |= 0;
+    x &= !0;
+    x <<= 1;
+    x >>= 1;
+    let path = ::std::string::String::from("p");
+    let closure = |a: u32| -> u32 { a + 1 };
+    format!("{:?}|{:?}|{x}|{path}|{}", r#match, ops, closure(x))
+}
+
+pub trait Shape {
+    fn area(&self) -> f64;
+}
+
+pub struct Square(pub f64);
+
+impl Shape for Square {
+    #[instrument(skip(self))]
+    fn area(&self) -> f64 {
+        self.0 * self.0
+    }
+}
+
+impl Square {
+    /// Generic parameters, bounds, a where clause and `Self`.
+    #[instrument]
+    pub fn scaled<T>(&self, by: T) -> Self
+    where
+        T: Into<f64> + Copy,
+    {
+        Self(self.0 * by.into())
+    }
+}
+
+#[instrument(err)]
+pub fn parse_sum(a: &str, b: &str) -> Result<i64, std::num::ParseIntError> {
+    Ok(a.parse::<i64>()? + b.parse::<i64>()?)
+}
+
+#[instrument]
+pub fn patterns((a, b): (i32, i32), [c, .., d]: [u8; 4], Square(side): Square) -> String {
+    let v = match (a, b) {
+        (0, _) | (_, 0) => "zero",
+        (x, y) if x == y => "same",
+        (1..=9, i32::MIN..=-1) => "mixed",
+        _ => "other",
+    };
+    format!("{v}|{c}|{d}|{side}")
+}
+
+#[instrument]
+pub fn where_it_is() -> (u32, u32) {
+    (line!(), column!())
+}
+
+#[instrument]
+pub async fn async_double(x: u32) -> u32 {
+    async { x * 2 }.await
+}
+
+#[instrument]
+pub unsafe fn read_unsafe(p: *const u32) -> u32 {
+    *p
+}
+
+#[instrument]
+pub fn generic_const<const N: usize>(items: [u8; N]) -> usize {
+    items.len() + N
+}
+
+// A function made by `macro_rules!`: its parameter types reach the macro as captured `$t:ty`
+// fragments, in groups without delimiters.
+macro_rules! make_adder {
+    ($name:ident, $t:ty, $e:expr) => {
+        #[instrument]
+        pub fn $name(a: $t, b: $t) -> $t {
+            a + b + $e
+        }
+    };
+}
+
+make_adder!(add_u8, u8, 1);
+make_adder!(add_f32, f32, 0.5 * 2.0);
+make_adder!(add_i64, i64, -1 - 1);
