@@ -81,5 +81,36 @@ TEST(TargetTokens, AWrittenTargetIsItsOneToken) {
                                          "\n");
 }
 
+TEST(Warnings, NoneGiveAnEmptyBlock) {
+  SymbolScope scope;
+  Fixture fx;
+  TokenStream w = parse(fx, "skip_all").warnings();
+  ASSERT_EQ(w.records(), 1u);
+  EXPECT_TRUE(w.records_vector()[0].is_group(Delimiter::Brace));
+  EXPECT_EQ(w.records_vector()[0].span, Span::call_site());
+}
+
+TEST(Warnings, OneDeprecationBlockPerUnrecognizedTreeAtItsSpan) {
+  SymbolScope scope;
+  Fixture fx;
+  TokenStream w = parse(fx, "foo, bar").warnings();
+  const std::string kBlock =
+      "# [warn (deprecated)] {# [deprecated (since = \"not actually deprecated\" , note = "
+      "\"found unrecognized input, expected one of: `name`, string literal, `target`, "
+      "`parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`\")] "
+      "const QUILLOW_INSTRUMENT_WARNING : () = () ; let _ = QUILLOW_INSTRUMENT_WARNING ;}";
+  EXPECT_EQ(to_string(w), "{" + kBlock + " " + kBlock + "}");
+  // Every token of the first block is at `foo`, every token of the second at `bar`.
+  TokenSlice content = TokenSlice::content(w.records_vector().data());
+  size_t half = content.records() / 2;
+  for (size_t i = 0; i < content.records(); ++i) {
+    const Token& t = content.data()[i];
+    std::string expected = i < half ? "foo" : "bar";
+    EXPECT_EQ(fx.text(t.span), expected) << i;
+    EXPECT_EQ(fx.text(t.open), expected) << i;
+    EXPECT_EQ(fx.text(t.close), expected) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quillow

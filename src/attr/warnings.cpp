@@ -1,0 +1,27 @@
+// Unrecognized arguments become compiler warnings: each one is the use of a constant marked
+// deprecated, placed at the offending token, whose note carries the parser's message.
+#include "src/attr/instrument_args.h"
+#include "syntax/literal.h"
+#include "syntax/quote.h"
+
+namespace quillow {
+
+TokenStream InstrumentArgs::warnings() const {
+  static const Template kWarning{
+      "#[warn(deprecated)] { "
+      "  #[deprecated(since = \"not actually deprecated\", note = $msg)] "
+      "  const QUILLOW_INSTRUMENT_WARNING: () = (); "
+      "  let _ = QUILLOW_INSTRUMENT_WARNING; "
+      "}"};
+  TokenStream blocks;
+  for (const Error& w : pending_warnings) {
+    std::string note(msg::unrecognized_input_prefix);
+    note += w.text();
+    kWarning.expand_into(blocks, w.span(), {{"msg", make_string_literal(note, w.span())}});
+  }
+  TokenStream out;
+  out.group(Delimiter::Brace, blocks, Span::call_site());
+  return out;
+}
+
+}  // namespace quillow

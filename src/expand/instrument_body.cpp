@@ -1,0 +1,124 @@
+#include "src/expand/instrument_body.h"
+
+#include "syntax/quote.h"
+
+namespace quillow {
+namespace {
+
+TokenStream level_tokens(const Level& level) {
+  TokenStream out;
+  level.to_tokens(out);
+  return out;
+}
+
+// `error = %e` unless `Debug` is asked for.
+TokenStream error_event(const BodyParts& p) {
+  static const Template kDisplay{
+      "::quillow::event!(target: $target, $level, error = % e)"};
+  static const Template kDebug{"::quillow::event!(target: $target, $level, error = ? e)"};
+  const EventArgs& args = **p.err_event;
+  TokenStream level = level_tokens(args.level(Level::error()));
+  const Template& t = args.mode == FormatMode::Debug ? kDebug : kDisplay;
+  return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
+}
+
+// `return = ?x` unless `Display` is asked for.
+TokenStream return_event(const BodyParts& p) {
+  static const Template kDisplay{
+      "::quillow::event!(target: $target, $level, return = % x)"};
+  static const Template kDebug{"::quillow::event!(target: $target, $level, return = ? x)"};
+  const EventArgs& args = **p.ret_event;
+  TokenStream level = level_tokens(args.level(p.level));
+  const Template& t = args.mode == FormatMode::Display ? kDisplay : kDebug;
+  return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
+}
+
+TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
+  static const Template kPrelude{
+      "let __quillow_attr_span; let __quillow_attr_guard; "
+      "if ::quillow::level_enabled!($level) "
+      "    || ::quillow::if_log_enabled!($level, { true } else { false }) { "
+      "  __quillow_attr_span = $span_expr; "
+      "  $follows_from_stmt "
+      "  __quillow_attr_guard = __quillow_attr_span.enter(); "
+      "}"};
+  static const Template kPlain{
+      "#[allow(clippy::suspicious_else_formatting)] { "
+      "  $prelude "
+      "  #[warn(clippy::suspicious_else_formatting)] $body "
+      "}"};
+  static const Template kReturn{
+      "$prelude "
+      "#[allow(clippy::redundant_closure_call)] let x = (move || $body)(); "
+      "$return_event; "
+      "x"};
+  static const Template kError{
+      "$prelude "
+      "#[allow(clippy::redundant_closure_call)] match (move || $body)() { "
+      "  #[allow(clippy::unit_arg)] Ok(x) => Ok(x), "
+      "  Err(e) => { $error_event; Err(e) } "
+      "}"};
+  static const Template kBoth{
+      "$prelude "
+      "#[allow(clippy::redundant_closure_call)] match (move || $body)() { "
+      "  #[allow(clippy::unit_arg)] Ok(x) => { $return_event; Ok(x) }, "
+      "  Err(e) => { $error_event; Err(e) } "
+      "}"};
+  TokenStream level = level_tokens(p.level);
+  TokenStream prelude = kPrelude.expand(Span::call_site(), {{"level", level},
+                                                            {"span_expr", p.span_expr},
+                                                            {"follows_from_stmt",
+                                                             p.follows_from_stmt}});
+  const Template& t = err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
+  return t.expand(p.body_span, {{"prelude", prelude},
+                                {"body", p.body},
+                                {"return_event", ret},
+                                {"error_event", err}});
+}
+
+TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
+  static const Template kPlain{"async move $body"};
+  static const Template kReturn{
+      "async move { let x = async move $body.await; $return_event; x }"};
+  static const Template kError{
+      "async move { "
+      "  match async move $body.await { "
+      "    #[allow(clippy::unit_arg)] Ok(x) => Ok(x), "
+      "    Err(e) => { $error_event; Err(e) } "
+      "  } "
+      "}"};
+  static const Template kBoth{
+      "async move { "
+      "  let __match_scrutinee = async move $body.await; "
+      "  match __match_scrutinee { "
+      "    #[allow(clippy::unit_arg)] Ok(x) => { $return_event; Ok(x) }, "
+      "    Err(e) => { $error_event; Err(e) } "
+      "  } "
+      "}"};
+  static const Template kOuter{
+      "let __quillow_attr_span = $span_expr; "
+      "let __quillow_instrument_future = $future; "
+      "if !__quillow_attr_span.is_disabled() { "
+      "  $follows_from_stmt "
+      "  ::quillow::Instrument::instrument(__quillow_instrument_future, __quillow_attr_span) "
+      "      .await "
+      "} else { "
+      "  __quillow_instrument_future.await "
+      "}"};
+  const Template& t = err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
+  TokenStream future =
+      t.expand(p.body_span, {{"body", p.body}, {"return_event", ret}, {"error_event", err}});
+  return kOuter.expand(Span::call_site(), {{"span_expr", p.span_expr},
+                                           {"future", future},
+                                           {"follows_from_stmt", p.follows_from_stmt}});
+}
+
+}  // namespace
+
+TokenStream instrument_body(const BodyParts& p) {
+  TokenStream err = p.err_event && *p.err_event ? error_event(p) : TokenStream();
+  TokenStream ret = p.ret_event && *p.ret_event ? return_event(p) : TokenStream();
+  return p.is_async ? async_body(p, err, ret) : sync_body(p, err, ret);
+}
+
+}  // namespace quillow

@@ -1,0 +1,134 @@
+// The eight body forms and the two events, compared as text, with the spans that matter.
+#include <gtest/gtest.h>
+
+#include "src/expand/instrument_body.h"
+#include "syntax/quote.h"
+#include "tests/support/fixture.h"
+
+namespace quillow {
+namespace {
+
+using testing::Fixture;
+
+struct Case {
+  bool is_async;
+  const char* err;  // "" for no error event, else the argument text after `err`
+  const char* ret;
+  const char* expected;
+};
+
+// Builds the parts from a tiny fixture: span `S`, body `{ body }`, target `T`.
+std::string expand(const Case& c, Fixture& fx) {
+  std::optional<EventArgs> err, ret;
+  if (c.err) {
+    err = EventArgs{};
+    if (std::string_view(c.err) == "Debug") err->mode = FormatMode::Debug;
+  }
+  if (c.ret) {
+    ret = EventArgs{};
+    if (std::string_view(c.ret) == "Display") ret->mode = FormatMode::Display;
+    if (std::string_view(c.ret) == "warn") ret->explicit_level = Level::warn();
+  }
+  BodyParts p{fx.lex("S"), fx.lex(""), Level::debug(), fx.lex("T"), {}, Span::call_site(),
+              c.is_async, &err, &ret};
+  TokenStream body = fx.lex("{ body }");
+  p.body = body;
+  p.body_span = body.records_vector()[0].span;
+  return to_string(instrument_body(p));
+}
+
+constexpr const char* kPrelude =
+    "let __quillow_attr_span ; let __quillow_attr_guard ; if :: quillow :: level_enabled ! (:: "
+    "quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG "
+    ", {true} else {false}) {__quillow_attr_span = S ; __quillow_attr_guard = "
+    "__quillow_attr_span . enter () ;}";
+
+std::string sync(std::string rest) { return std::string(kPrelude) + " " + rest; }
+
+TEST(InstrumentBody, EightForms) {
+  const std::string ev_err =
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: ERROR , error = % e)";
+  const std::string ev_err_dbg =
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: ERROR , error = ? e)";
+  const std::string ev_ret =
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = ? x)";
+  const std::string ev_ret_disp =
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = % x)";
+  const std::string ev_ret_warn =
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = ? x)";
+  const std::string outer_head =
+      "let __quillow_attr_span = S ; let __quillow_instrument_future = ";
+  const std::string outer_tail =
+      " ; if ! __quillow_attr_span . is_disabled () {:: quillow :: Instrument :: instrument "
+      "(__quillow_instrument_future , __quillow_attr_span) . await} else "
+      "{__quillow_instrument_future . await}";
+  struct Row {
+    Case c;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {{false, nullptr, nullptr, ""},
+       "# [allow (clippy :: suspicious_else_formatting)] {" + std::string(kPrelude) +
+           " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
+      {{false, nullptr, "", ""},
+       sync("# [allow (clippy :: redundant_closure_call)] let x = (move || {body}) () ; " +
+            ev_ret + " ; x")},
+      {{false, "", nullptr, ""},
+       sync("# [allow (clippy :: redundant_closure_call)] match (move || {body}) () {# [allow "
+            "(clippy :: unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
+            ev_err + " ; Err (e)}}")},
+      {{false, "Debug", "Display", ""},
+       sync("# [allow (clippy :: redundant_closure_call)] match (move || {body}) () {# [allow "
+            "(clippy :: unit_arg)] Ok (x) => {" +
+            ev_ret_disp + " ; Ok (x)} , Err (e) => {" + ev_err_dbg + " ; Err (e)}}")},
+      {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},
+      {{true, nullptr, "warn", ""},
+       outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn +
+           " ; x}" + outer_tail},
+      {{true, "", nullptr, ""},
+       outer_head + "async move {match async move {body} . await {# [allow (clippy :: "
+                    "unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
+           ev_err + " ; Err (e)}}}" + outer_tail},
+      {{true, "", "", ""},
+       outer_head + "async move {let __match_scrutinee = async move {body} . await ; match "
+                    "__match_scrutinee {# [allow (clippy :: unit_arg)] Ok (x) => {" +
+           ev_ret + " ; Ok (x)} , Err (e) => {" + ev_err + " ; Err (e)}}}" + outer_tail},
+  };
+  for (const Row& r : rows) {
+    SymbolScope scope;
+    Fixture fx;
+    EXPECT_EQ(expand(r.c, fx), r.expected) << "async=" << r.c.is_async << " err="
+                                           << (r.c.err ? r.c.err : "-")
+                                           << " ret=" << (r.c.ret ? r.c.ret : "-");
+  }
+}
+
+TEST(InstrumentBody, TemplateTokensOfTheWrapperCarryTheBodySpan) {
+  SymbolScope scope;
+  Fixture fx;
+  std::optional<EventArgs> none, ret = EventArgs{};
+  TokenStream body = fx.lex("{ body }");
+  BodyParts p{fx.lex("S"), fx.lex(""), Level::info(), fx.lex("T"), body,
+              body.records_vector()[0].span, false, &none, &ret};
+  TokenStream out = instrument_body(p);
+  // `let x = (move || {body})();` after the prelude: `let` carries the body's span, and the
+  // prelude's `let` the call site.
+  const Token* first = out.records_vector().data();
+  EXPECT_EQ(first->span, Span::call_site());
+  bool found_body_span_let = false;
+  for (const Token& t : out.records_vector())
+    if (t.is_ident(sym::kw_let) && fx.text(t.span) == "{ body }") found_body_span_let = true;
+  EXPECT_TRUE(found_body_span_let);
+  // `||` is joint, then alone; `.` before `enter` is alone.
+  for (size_t i = 0; i + 1 < out.records(); ++i) {
+    const Token& t = out.records_vector()[i];
+    if (t.is_punct('|')) {
+      EXPECT_EQ(t.spacing(), Spacing::Joint);
+      EXPECT_EQ(out.records_vector()[i + 1].spacing(), Spacing::Alone);
+      break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillow
