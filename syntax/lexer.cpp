@@ -195,6 +195,17 @@ class Lexer {
 
   void emit(const Token& t) { tokens_.push_back(t); }
 
+  // The symbol of an identifier: its text, in Normalization Form C when it is not ASCII.
+  Symbol ident_symbol(std::string_view name) {
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        if (to_nfc(name, scratch_)) return intern(scratch_);
+        break;
+      }
+    }
+    return cache_.intern(name);
+  }
+
   // A punctuation character is joint when the next character in the source starts another
   // punctuation token: not a comment, and not a `'`, which always starts a lifetime or a
   // character literal.
@@ -504,7 +515,7 @@ class Lexer {
       text += msg::lex_unknown_prefix_end;
       return fail(start, end, std::move(text));
     }
-    emit(Token::ident(cache_.intern(slice(start, end)), span(start, end)));
+    emit(Token::ident(ident_symbol(slice(start, end)), span(start, end)));
     pos_ = end;
     return true;
   }
@@ -519,7 +530,7 @@ class Lexer {
       text += msg::lex_cannot_be_raw_identifier;
       return fail(start, end, std::move(text));
     }
-    emit(Token::ident(intern(name), span(start, end), /*raw=*/true));
+    emit(Token::ident(ident_symbol(name), span(start, end), /*raw=*/true));
     pos_ = end;
     return true;
   }
@@ -665,7 +676,7 @@ class Lexer {
         text += msg::lex_cannot_be_raw_lifetime;
         return fail(start, end, std::move(text));
       }
-      emit_lifetime(start, end, intern(name), /*raw=*/true);
+      emit_lifetime(start, end, ident_symbol(name), /*raw=*/true);
       return true;
     }
     uint32_t end = ident_continue_end(first + first_len);
@@ -677,7 +688,7 @@ class Lexer {
       return fail(start, end, std::move(text));
     }
     if (digit) return fail(start, end, std::string(msg::lex_lifetime_starts_with_number));
-    emit_lifetime(start, end, intern(slice(first, end)), /*raw=*/false);
+    emit_lifetime(start, end, ident_symbol(slice(first, end)), /*raw=*/false);
     return true;
   }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quillow {
 
@@ -16,6 +17,20 @@ bool is_xid_continue(char32_t c);
 // (controls, format characters, separators, spaces other than U+0020, unassigned code points)
 // and the grapheme-extending marks.
 bool is_debug_escaped(char32_t c);
+
+// Normalization data (canonical equivalence only).
+// The canonical combining class; 0 for starters.
+uint8_t combining_class(char32_t c);
+// The full canonical decomposition of `c`, empty when `c` has none (Hangul syllables are
+// decomposed by rule, not by table).
+std::u32string_view canonical_decomposition(char32_t c);
+// The character that NFC composes from `first` and `second`, or 0 (Hangul excluded).
+char32_t primary_composite(char32_t first, char32_t second);
+
+// Writes the Normalization Form C of the UTF-8 text `text` to `out` and returns true, or
+// returns false without touching `out` when `text` is already in that form. Identifiers are
+// compared in this form, so `é` written as `e` and a combining accent is the same name.
+bool to_nfc(std::string_view text, std::string& out);
 
 // One decoded character; `len` is 0 when the bytes are not well-formed UTF-8 (truncated,
 // overlong, a surrogate, or beyond U+10FFFF).

@@ -65,6 +65,12 @@ TEST(Lexer, IdentifiersLifetimesAndRawForms) {
       {"'a 'static '_ 'a: 'break", "'a 'static '_ 'a : 'break"},
       {"é x\u00B7y \u0394\u03B5", "é x\u00B7y \u0394\u03B5"},
       {"r#a\"x\"", "r#a ⟨Str \"x\"⟩"},
+      // Identifiers are compared in Normalization Form C: a decomposed accent composes, marks
+      // are put in canonical order, Hangul jamo join into a syllable.
+      {"Re\u0301sume\u0301 'e\u0301 r#e\u0301", "R\u00E9sum\u00E9 '\u00E9 r#\u00E9"},
+      {"a\u0323\u0307 \u1100\u1161\u11A8", "\u1EA1\u0307 \uAC01"},
+      {"a\u0307\u0323", "\u1EA1\u0307"},
+      {"\u212B", "\u00C5"},  // a singleton decomposition (the angstrom sign) is not recomposed
   });
   SymbolScope scope;
   SourceMap map;
