@@ -1,5 +1,6 @@
 #include "syntax/quote.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -280,6 +281,19 @@ void Template::expand_into(TokenStream& out, Span span, std::span<const QuoteArg
   size_t start = out.records();
   bool failed = !error_.empty();
   if (!failed) {
+    // One allocation in the common case: the written tokens plus everything bound (a repeated
+    // piece may need more, and the vector grows then).
+    size_t bound_records = 0;
+    for (const QuoteArg& a : args) {
+      if (!a.is_list()) {
+        bound_records += a.single().records();
+      } else {
+        for (size_t i = 0; i < a.size(); ++i) bound_records += a.item(i).records();
+      }
+    }
+    std::vector<Token>& records = out.records_vector();
+    size_t needed = start + ops_.size() + bound_records;
+    if (records.capacity() < needed) records.reserve(std::max(needed, 2 * records.capacity()));
     TemplateExpansion x(*this, out, span, args);
     x.emit(ops_.data(), ops_.data() + ops_.size(), kNoItem);
     failed = x.failed;
