@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Runs every test of the project: C++ unit tests, Rust tests with doctests, end-to-end and
+# compile-fail cases, the packaging check and the Rust 1.63 check. Installs what it lacks.
+#
+#   bash scripts/test.sh            all steps
+#   bash scripts/test.sh NAME...    only the named steps (see the list below)
+#
+# Every step runs even when an earlier one failed; the exit status is non-zero when any failed.
+# Folders: $QUILLOW_BUILD_DIR (CMake, default build/), $CARGO_TARGET_DIR (default target/).
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+export PATH="$HOME/.cargo/bin:$PATH"
+BUILD="${QUILLOW_BUILD_DIR:-$ROOT/build}"
+export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$ROOT/target}"
+JOBS="${QUILLOW_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# The compiler that Debian bookworm ships, our oldest supported Rust.
+OLD_RUST=/usr/bin
+
+# ---- Step helpers --------------------------------------------------------------------------
+
+apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo)
+
+# True when the Debian package is installed (or, for tools, when the tool is on PATH).
+have_package() {
+  case "$1" in
+    cmake | python3) command -v "$1" >/dev/null ;;
+    ninja-build) command -v ninja >/dev/null ;;
+    g++) command -v g++ >/dev/null || command -v c++ >/dev/null ;;
+    rustc | cargo) [ -x "$OLD_RUST/$1" ] ;;
+    *) dpkg -s "$1" >/dev/null 2>&1 ;;
+  esac
+}
+
+install_packages() {
+  local missing=() p
+  for p in "${apt_packages[@]}"; do have_package "$p" || missing+=("$p"); done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "all packages present"
+    return 0
+  fi
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
+
+# Packs the macro crate, unpacks the .crate into an empty folder and builds it there, then builds
+# a consumer crate that uses the attribute from that copy: what a user of the published crate
+# would get.
+package_check() {
+  local tmp crate
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' RETURN
+  cargo package -p quillow-macros --allow-dirty --no-verify --quiet || return 1
+  crate="$(ls -t "$CARGO_TARGET_DIR"/package/quillow-macros-*.crate | head -n 1)"
+  tar -xzf "$crate" -C "$tmp" || return 1
+  local unpacked
+  unpacked="$(ls -d "$tmp"/quillow-macros-*)"
+  mkdir -p "$tmp/consumer/src"
+  cat >"$tmp/consumer/Cargo.toml" <<TOML
+[package]
+name = "consumer"
+version = "0.0.0"
+edition = "2021"
+
+[dependencies]
+quillow-macros = { path = "$unpacked" }
+TOML
+  cat >"$tmp/consumer/src/main.rs" <<'RS'
+#[quillow_macros::instrument]
+fn add(a: u32, b: u32) -> u32 {
+    a + b
+}
+
+fn main() {
+    assert_eq!(add(2, 3), 5);
+}
+RS
+  (cd "$unpacked" && CARGO_TARGET_DIR="$tmp/target" cargo build --offline --quiet) &&
+    (cd "$tmp/consumer" && CARGO_TARGET_DIR="$tmp/target" cargo run --offline --quiet)
+}
+
+# Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).
+old_rust_check() {
+  "$OLD_RUST/rustc" --version || return 1
+  RUSTC="$OLD_RUST/rustc" RUSTDOC="$OLD_RUST/rustdoc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" \
+    "$OLD_RUST/cargo" test --workspace --quiet
+}
+
+# ---- The steps, in order: add_step NAME COMMAND --------------------------------------------
+
+steps=()
+add_step() { steps+=("$1"$'\t'"$2"); }
+
+add_step packages "install_packages"
+add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON"
+add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
+add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
+add_step cargo-test "cargo test --workspace"
+add_step compile-fail "python3 scripts/compile_fail.py"
+add_step package "package_check"
+add_step rust-1.63 "old_rust_check"
+
+# ---- Runner --------------------------------------------------------------------------------
+
+selected=("$@")
+wanted() {
+  [ ${#selected[@]} -eq 0 ] && return 0
+  local s
+  for s in "${selected[@]}"; do [ "$s" = "$1" ] && return 0; done
+  return 1
+}
+
+results=()
+failed=0
+for entry in "${steps[@]}"; do
+  name="${entry%%$'\t'*}"
+  cmd="${entry#*$'\t'}"
+  wanted "$name" || continue
+  echo "==== $name: $cmd"
+  start=$SECONDS
+  if eval "$cmd"; then
+    status=ok
+  else
+    status=FAILED
+    failed=1
+  fi
+  results+=("$(printf '%-16s %-7s %4ss' "$name" "$status" "$((SECONDS - start))")")
+done
+
+echo "==== summary"
+printf '%s\n' "${results[@]}"
+exit $failed
