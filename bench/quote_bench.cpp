@@ -37,10 +37,8 @@ struct Inputs {
 };
 
 TokenStream expand(const Template& t, const Inputs& in) {
-  return t.expand(Span{}, {{"name", in.name},
-                           {"fields", in.fields},
-                           {"values", in.values},
-                           {"body", in.body}});
+  return t.expand(
+      Span{}, {{"name", in.name}, {"fields", in.fields}, {"values", in.values}, {"body", in.body}});
 }
 
 void BM_QuoteExpand(benchmark::State& state) {

@@ -27,15 +27,24 @@ std::optional<Error> ParseState::leftover_error() const {
   if (leftover_ == nullptr) return std::nullopt;
   std::string_view text = msg::unexpected_token;
   switch (leftover_delimiter_) {
-    case Delimiter::Parenthesis: text = msg::unexpected_token_expected_paren; break;
-    case Delimiter::Brace: text = msg::unexpected_token_expected_brace; break;
-    case Delimiter::Bracket: text = msg::unexpected_token_expected_bracket; break;
-    case Delimiter::None: break;
+    case Delimiter::Parenthesis:
+      text = msg::unexpected_token_expected_paren;
+      break;
+    case Delimiter::Brace:
+      text = msg::unexpected_token_expected_brace;
+      break;
+    case Delimiter::Bracket:
+      text = msg::unexpected_token_expected_bracket;
+      break;
+    case Delimiter::None:
+      break;
   }
   return Error(leftover_->span, std::string(text));
 }
 
-std::optional<uint64_t> IntLit::value() const { return integer_value(literal); }
+std::optional<uint64_t> IntLit::value() const {
+  return integer_value(literal);
+}
 
 ParseStream::~ParseStream() {
   // Only a stream over an entered group reports what it left; the top level is checked by

@@ -13,11 +13,15 @@ namespace quillow {
 
 TokenSlice QuoteArg::item(size_t i) const {
   switch (kind_) {
-    case Kind::Streams: return streams_[i].slice();
-    case Kind::Slices: return slices_[i];
-    case Kind::Tokens: return TokenSlice(tokens_ + i, tokens_ + i + 1);
+    case Kind::Streams:
+      return streams_[i].slice();
+    case Kind::Slices:
+      return slices_[i];
+    case Kind::Tokens:
+      return TokenSlice(tokens_ + i, tokens_ + i + 1);
     case Kind::Slice:
-    case Kind::Token: break;
+    case Kind::Token:
+      break;
   }
   return single();
 }
@@ -168,7 +172,10 @@ struct TemplateExpansion {
   using Op = Template::Op;
 
   TemplateExpansion(const Template& t, TokenStream& out, Span span, std::span<const QuoteArg> args)
-      : t(t), out(out), span(span), bound(t.holes_.size(), nullptr),
+      : t(t),
+        out(out),
+        span(span),
+        bound(t.holes_.size(), nullptr),
         symbols(t.texts_.size(), Symbol{kUnresolved}) {
     for (size_t h = 0; h < t.holes_.size(); ++h) {
       for (const QuoteArg& a : args) {
@@ -190,7 +197,9 @@ struct TemplateExpansion {
   void emit(const Op* op, const Op* end, size_t item) {
     for (; op < end; ++op) {
       switch (op->kind) {
-        case Op::Ident: out.push(Token::ident(symbol(op->value), span, op->flags != 0)); break;
+        case Op::Ident:
+          out.push(Token::ident(symbol(op->value), span, op->flags != 0));
+          break;
         case Op::Punct:
           out.push(Token::punct(static_cast<char>(op->value),
                                 op->flags ? Spacing::Joint : Spacing::Alone, span));
@@ -205,7 +214,9 @@ struct TemplateExpansion {
           op += op->value;
           break;
         }
-        case Op::Hole: emit_hole(op->value, item); break;
+        case Op::Hole:
+          emit_hole(op->value, item);
+          break;
         case Op::Repeat:
           emit_repeat(*op, op + 1, op + 1 + op->value);
           op += op->value;

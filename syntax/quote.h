@@ -45,8 +45,7 @@ class QuoteArg {
  public:
   QuoteArg(std::string_view name, TokenSlice tokens)
       : name_(name), kind_(Kind::Slice), slice_(tokens) {}
-  QuoteArg(std::string_view name, const TokenStream& tokens)
-      : QuoteArg(name, tokens.slice()) {}
+  QuoteArg(std::string_view name, const TokenStream& tokens) : QuoteArg(name, tokens.slice()) {}
   // A single token; it must not be a group (pass a stream holding the group instead).
   QuoteArg(std::string_view name, const Token& token)
       : name_(name), kind_(Kind::Token), token_(token) {}
@@ -114,8 +113,8 @@ class Template {
   struct Op {
     enum Kind : uint8_t { Ident, Punct, Literal, Group, Hole, Repeat };
     Kind kind;
-    uint8_t flags;  // Token::kJoint or Token::kRawIdent
-    uint8_t sub;    // Delimiter, LitKind, or for a repetition its mode '*' or '?'
+    uint8_t flags;   // Token::kJoint or Token::kRawIdent
+    uint8_t sub;     // Delimiter, LitKind, or for a repetition its mode '*' or '?'
     char separator;  // a repetition's separator, or 0
     // Ident/Literal: a fixed symbol id, or an index into the texts with kTextBit set.
     // Punct: the character. Group/Repeat: the number of ops of the content. Hole: its index.

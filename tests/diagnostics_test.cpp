@@ -181,24 +181,24 @@ TEST(Diagnostics, SingleExpectedTokens) {
 
 TEST(Diagnostics, ReservedWordsAreExactlyTheFiftyTwo) {
   const char* reserved[] = {
-      "_",       "abstract", "as",     "async",   "await",  "become", "box",    "break",
-      "const",   "continue", "crate",  "do",      "dyn",    "else",   "enum",   "extern",
-      "false",   "final",    "fn",     "for",     "if",     "impl",   "in",     "let",
-      "loop",    "macro",    "match",  "mod",     "move",   "mut",    "override", "priv",
-      "pub",     "ref",      "return", "Self",    "self",   "static", "struct", "super",
-      "trait",   "true",     "try",    "type",    "typeof", "unsafe", "unsized", "use",
-      "virtual", "where",    "while",  "yield"};
+      "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
+      "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
+      "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
+      "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
+      "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
+      "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield"};
   ASSERT_EQ(std::size(reserved), 52u);
   for (const char* w : reserved) {
     Fixture f;
     std::string text = w;
-    TokenStream ts = f.lex(text + " r#" + (text == "_" || text == "self" || text == "Self" ||
-                                                   text == "super" || text == "crate"
-                                               ? "x"
-                                               : text));
+    TokenStream ts =
+        f.lex(text + " r#" +
+              (text == "_" || text == "self" || text == "Self" || text == "super" || text == "crate"
+                   ? "x"
+                   : text));
     ParseStream s(ts);
-    EXPECT_TRUE(f.error_is(s.parse_ident(), "expected identifier, found keyword `" + text + "`",
-                           at(w)));
+    EXPECT_TRUE(
+        f.error_is(s.parse_ident(), "expected identifier, found keyword `" + text + "`", at(w)));
     EXPECT_TRUE(s.parse_any_ident().ok()) << w;
     // The raw form is an ordinary identifier.
     EXPECT_TRUE(s.parse_ident().ok()) << w;

@@ -128,15 +128,15 @@ TEST(ParseStream, EnteredGroupIsAScopeEndingAtItsCloseDelimiter) {
   ASSERT_TRUE(bracket.ok());
   EXPECT_TRUE(bracket->parse_ident().ok());
   // The end of each scope is placed at its own closing delimiter.
-  EXPECT_TRUE(f.error_is(bracket->parse_ident(), "unexpected end of input, expected identifier",
-                         at("]")));
-  EXPECT_TRUE(f.error_is(in.parse_ident(), "unexpected end of input, expected identifier",
-                         at(")")));
+  EXPECT_TRUE(
+      f.error_is(bracket->parse_ident(), "unexpected end of input, expected identifier", at("]")));
+  EXPECT_TRUE(
+      f.error_is(in.parse_ident(), "unexpected end of input, expected identifier", at(")")));
   // The outer stream moved past the whole group.
   EXPECT_TRUE(f.span_is(s.peek()->span, at("c")));
   s.advance();
-  EXPECT_TRUE(f.error_is(s.parse_ident(), "unexpected end of input, expected identifier",
-                         call_site()));
+  EXPECT_TRUE(
+      f.error_is(s.parse_ident(), "unexpected end of input, expected identifier", call_site()));
 }
 
 TEST(ParseStream, ForkMovesIndependentlyUntilCommitted) {
@@ -191,9 +191,10 @@ TEST(ParseWhole, ReportsTheFirstLeftoverOfTheFirstUnfinishedGroup) {
     TokenStream ts = f.lex(c.input);
     Status r = parse_whole(ts, [](ParseStream& s) -> Status {
       QUILLOW_TRY(s.parse_ident());
-      Result<ParseStream> inner = s.peek_group(Delimiter::Parenthesis) ? s.parse_group(Delimiter::Parenthesis)
-                                  : s.peek_group(Delimiter::Brace)   ? s.parse_group(Delimiter::Brace)
-                                                                     : s.parse_group(Delimiter::Bracket);
+      Result<ParseStream> inner =
+          s.peek_group(Delimiter::Parenthesis) ? s.parse_group(Delimiter::Parenthesis)
+          : s.peek_group(Delimiter::Brace)     ? s.parse_group(Delimiter::Brace)
+                                               : s.parse_group(Delimiter::Bracket);
       QUILLOW_TRY(inner);
       QUILLOW_TRY(inner->parse_ident());
       return ok_status();
@@ -215,8 +216,7 @@ TEST(ParseWhole, OnlyTheFirstUnfinishedGroupIsReported) {
     }
     return ok_status();
   };
-  EXPECT_TRUE(f.error_is(parse_whole(ts, two_groups), "unexpected token, expected `)`",
-                         at("b")));
+  EXPECT_TRUE(f.error_is(parse_whole(ts, two_groups), "unexpected token, expected `)`", at("b")));
   Status r = parse_whole(nested, [](ParseStream& s) -> Status {
     Result<ParseStream> outer = s.parse_group(Delimiter::Bracket);
     QUILLOW_TRY(outer);

@@ -27,8 +27,8 @@ TokenStream tokens_of(std::string_view text) {
 
 ::testing::AssertionResult reads_as(const TokenStream& got, std::string_view text) {
   if (same_tokens(got, tokens_of(text))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got `" << to_string(got) << "`, expected `" << text
-                                       << '`';
+  return ::testing::AssertionFailure()
+         << "got `" << to_string(got) << "`, expected `" << text << '`';
 }
 
 bool is_internal_failure(const TokenStream& got) {
@@ -76,8 +76,9 @@ TEST(Quote, RepetitionsWriteTheBodyPerItem) {
   static const Template comma{"span!($level, $($names = $values),*)"};
   static const Template plain{"$(let $names = $level;)*"};
   static const Template semi{"[$($names);*]"};
-  EXPECT_TRUE(reads_as(comma.expand(Span{}, {{"level", level}, {"names", names}, {"values", values}}),
-                       "span!(INFO, a = 1, b = x + y, r#type = (z))"));
+  EXPECT_TRUE(
+      reads_as(comma.expand(Span{}, {{"level", level}, {"names", names}, {"values", values}}),
+               "span!(INFO, a = 1, b = x + y, r#type = (z))"));
   EXPECT_TRUE(reads_as(plain.expand(Span{}, {{"level", level}, {"names", names}}),
                        "let a = INFO; let b = INFO; let r#type = INFO;"));
   EXPECT_TRUE(reads_as(semi.expand(Span{}, {{"names", names}}), "[a; b; r#type]"));
@@ -88,8 +89,9 @@ TEST(Quote, RepetitionsWriteTheBodyPerItem) {
   // Lists of single tokens and of slices bind the same way.
   std::vector<Token> idents{make_ident("p", Span{}), make_ident("q", Span{})};
   std::vector<TokenSlice> slices{values[0], values[2]};
-  EXPECT_TRUE(reads_as(comma.expand(Span{}, {{"level", level}, {"names", idents}, {"values", slices}}),
-                       "span!(INFO, p = 1, q = (z))"));
+  EXPECT_TRUE(
+      reads_as(comma.expand(Span{}, {{"level", level}, {"names", idents}, {"values", slices}}),
+               "span!(INFO, p = 1, q = (z))"));
 }
 
 TEST(Quote, OptionalPiecesFollowTheirValues) {
@@ -97,7 +99,8 @@ TEST(Quote, OptionalPiecesFollowTheirValues) {
   TokenStream parent = f.lex("cx.span()");
   TokenStream empty;
   static const Template t{"span!(target: t, $(parent: $parent,)? x)"};
-  EXPECT_TRUE(reads_as(t.expand(Span{}, {{"parent", parent}}), "span!(target: t, parent: cx.span(), x)"));
+  EXPECT_TRUE(
+      reads_as(t.expand(Span{}, {{"parent", parent}}), "span!(target: t, parent: cx.span(), x)"));
   EXPECT_TRUE(reads_as(t.expand(Span{}, {{"parent", empty}}), "span!(target: t, x)"));
   std::optional<TokenStream> some = f.lex("p"), nothing;
   EXPECT_TRUE(reads_as(t.expand(Span{}, {{"parent", some}}), "span!(target: t, parent: p, x)"));
@@ -134,7 +137,8 @@ TEST(Quote, MisuseWritesAnInternalFailureInsteadOfWrongCode) {
       {"two items for `?`", opt.expand(Span{}, {{"a", two}})},
       {"a repetition without lists", fixed.expand(Span{})},
   };
-  for (const Case& c : cases) EXPECT_TRUE(is_internal_failure(c.out)) << c.what << ": " << to_string(c.out);
+  for (const Case& c : cases)
+    EXPECT_TRUE(is_internal_failure(c.out)) << c.what << ": " << to_string(c.out);
 
   // What the stream held before the failed expansion stays.
   TokenStream out = prefix;
@@ -183,7 +187,8 @@ TEST(Quote, TemplatesSurviveSymbolScopesAndThreads) {
 
 TEST(Quote, Builders) {
   uint32_t site = 7;
-  EXPECT_TRUE(reads_as(path_tokens("::quillow::field::debug", Span{site}), "::quillow::field::debug"));
+  EXPECT_TRUE(
+      reads_as(path_tokens("::quillow::field::debug", Span{site}), "::quillow::field::debug"));
   EXPECT_TRUE(reads_as(path_tokens("core::panic", Span{site}), "core::panic"));
   TokenStream p = path_tokens("::a", Span{site});
   for (const Token& t : p.records_vector()) EXPECT_EQ(t.span, Span{site});

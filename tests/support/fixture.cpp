@@ -22,8 +22,8 @@ std::string Fixture::text(Span span) const {
 ::testing::AssertionResult Fixture::span_is(Span span, const Place& place) const {
   if (place.call_site) {
     if (map_.is_call_site(span)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at `" << text(span) << "` (" << map_.describe(span)
-                                         << "), expected the call site";
+    return ::testing::AssertionFailure()
+           << "at `" << text(span) << "` (" << map_.describe(span) << "), expected the call site";
   }
   if (map_.is_call_site(span)) {
     return ::testing::AssertionFailure() << "at the call site, expected `" << place.text << '`';
@@ -42,9 +42,9 @@ std::string Fixture::text(Span span) const {
   if (map_.start(span) == found && map_.end(span) == found + place.text.size()) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "at `" << text(span) << "` (" << map_.describe(span)
-                                       << "), expected occurrence " << place.nth << " of `"
-                                       << place.text << "` at byte " << found;
+  return ::testing::AssertionFailure()
+         << "at `" << text(span) << "` (" << map_.describe(span) << "), expected occurrence "
+         << place.nth << " of `" << place.text << "` at byte " << found;
 }
 
 ::testing::AssertionResult Fixture::error_is(const Error& e, std::string_view message,
@@ -58,8 +58,8 @@ std::string Fixture::text(Span span) const {
                                          << "`, expected \"" << message << '"';
   }
   if (m.start != m.end) {
-    return ::testing::AssertionFailure() << "spans from `" << text(m.start) << "` to `"
-                                         << text(m.end) << "`, expected one span";
+    return ::testing::AssertionFailure()
+           << "spans from `" << text(m.start) << "` to `" << text(m.end) << "`, expected one span";
   }
   return span_is(m.start, place);
 }

@@ -20,8 +20,12 @@ struct Place {
   int nth = 0;
   bool call_site = false;
 };
-inline Place at(std::string_view text, int nth = 0) { return Place{std::string(text), nth, false}; }
-inline Place call_site() { return Place{"", 0, true}; }
+inline Place at(std::string_view text, int nth = 0) {
+  return Place{std::string(text), nth, false};
+}
+inline Place call_site() {
+  return Place{"", 0, true};
+}
 
 class Fixture {
  public:
