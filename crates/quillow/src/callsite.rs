@@ -88,7 +88,10 @@ pub struct Callsite {
 impl Callsite {
     /// A callsite whose interest is not known yet.
     pub const fn new(metadata: &'static Metadata) -> Callsite {
-        Callsite { interest: AtomicU8::new(UNKNOWN), metadata }
+        Callsite {
+            interest: AtomicU8::new(UNKNOWN),
+            metadata,
+        }
     }
 
     /// The callsite's metadata.
@@ -109,7 +112,11 @@ impl Callsite {
 
     #[inline(never)]
     fn is_enabled_slow(&'static self, state: u8) -> bool {
-        let interest = if state == UNKNOWN { self.register() } else { Interest(state) };
+        let interest = if state == UNKNOWN {
+            self.register()
+        } else {
+            Interest(state)
+        };
         match interest.0 {
             NEVER => false,
             ALWAYS => true,
@@ -139,12 +146,17 @@ struct Registry {
     scoped: Vec<Weak<dyn crate::Subscriber>>,
 }
 
-static REGISTRY: Mutex<Registry> = Mutex::new(Registry { callsites: Vec::new(), scoped: Vec::new() });
+static REGISTRY: Mutex<Registry> = Mutex::new(Registry {
+    callsites: Vec::new(),
+    scoped: Vec::new(),
+});
 
 // A panic inside a subscriber's `register_callsite` must not disable every later callsite,
 // so a poisoned lock is taken over as is: the registry's lists stay consistent either way.
 fn lock_registry() -> MutexGuard<'static, Registry> {
-    REGISTRY.lock().unwrap_or_else(|poisoned| poisoned.into_inner())
+    REGISTRY
+        .lock()
+        .unwrap_or_else(|poisoned| poisoned.into_inner())
 }
 
 impl Registry {
@@ -153,7 +165,11 @@ impl Registry {
     fn live_dispatchers(&mut self) -> Vec<Dispatch> {
         self.scoped.retain(|weak| weak.strong_count() > 0);
         let mut live = vec![dispatch::global().clone()];
-        live.extend(self.scoped.iter().filter_map(|weak| weak.upgrade().map(Dispatch::from_arc)));
+        live.extend(
+            self.scoped
+                .iter()
+                .filter_map(|weak| weak.upgrade().map(Dispatch::from_arc)),
+        );
         live
     }
 }

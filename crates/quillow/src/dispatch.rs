@@ -34,7 +34,9 @@ enum Handle {
 }
 
 static NO_SUBSCRIBER: NoSubscriber = NoSubscriber;
-static NONE: Dispatch = Dispatch { subscriber: Handle::Static(&NO_SUBSCRIBER) };
+static NONE: Dispatch = Dispatch {
+    subscriber: Handle::Static(&NO_SUBSCRIBER),
+};
 
 impl Dispatch {
     /// Wraps a subscriber.
@@ -48,7 +50,9 @@ impl Dispatch {
     }
 
     pub(crate) fn from_arc(subscriber: Arc<dyn Subscriber>) -> Dispatch {
-        Dispatch { subscriber: Handle::Shared(subscriber) }
+        Dispatch {
+            subscriber: Handle::Shared(subscriber),
+        }
     }
 
     /// The subscriber behind this handle.
@@ -131,14 +135,16 @@ const UNSET: usize = 0;
 const INITIALIZING: usize = 1;
 const SET: usize = 2;
 static GLOBAL_STATE: AtomicUsize = AtomicUsize::new(UNSET);
-static mut GLOBAL: Dispatch = Dispatch { subscriber: Handle::Static(&NO_SUBSCRIBER) };
+static mut GLOBAL: Dispatch = Dispatch {
+    subscriber: Handle::Static(&NO_SUBSCRIBER),
+};
 
 // The number of scopes opened by `with_default` that are still running, on any thread. While
 // it is zero no thread has a scoped default and the thread-local lookup is skipped.
 static SCOPED_COUNT: AtomicUsize = AtomicUsize::new(0);
 
 thread_local! {
-    static CURRENT: RefCell<Option<Dispatch>> = RefCell::new(None);
+    static CURRENT: RefCell<Option<Dispatch>> = const { RefCell::new(None) };
 }
 
 /// The error of a second attempt to set the global default.
@@ -174,7 +180,9 @@ pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalD
     // Safety: the compare-exchange above admits one writer, and readers only look at GLOBAL
     // after they have seen SET, which is stored after the write.
     unsafe {
-        GLOBAL = Dispatch { subscriber: Handle::Static(leaked) };
+        GLOBAL = Dispatch {
+            subscriber: Handle::Static(leaked),
+        };
     }
     GLOBAL_STATE.store(SET, Ordering::Release);
     callsite::rebuild_interest();
@@ -209,7 +217,10 @@ pub fn get_default<T, F: FnOnce(&Dispatch) -> T>(f: F) -> T {
         return f(global());
     }
     // The handle is cloned out of the cell so that `f` may itself open or close a scope.
-    let scoped = CURRENT.try_with(|current| current.borrow().clone()).ok().flatten();
+    let scoped = CURRENT
+        .try_with(|current| current.borrow().clone())
+        .ok()
+        .flatten();
     match scoped {
         Some(dispatch) => f(&dispatch),
         None => f(global()),
@@ -257,7 +268,8 @@ impl Scope {
 impl Drop for Scope {
     fn drop(&mut self) {
         let previous = self.previous.take();
-        let ended = CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
+        let ended =
+            CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
         SCOPED_COUNT.fetch_sub(1, Ordering::AcqRel);
         // Drop the scope's handle before asking the callsites again, so that a subscriber
         // nobody holds any more no longer counts.

@@ -27,18 +27,34 @@ pub struct Event<'a> {
 impl<'a> Event<'a> {
     /// Sends an event inside the current span to the current subscriber.
     pub fn dispatch(metadata: &'static Metadata, values: &'a ValueSet<'a>) {
-        Event::send(Event { metadata, values, parent: Parent::Current })
+        Event::send(Event {
+            metadata,
+            values,
+            parent: Parent::Current,
+        })
     }
 
     /// Sends an event under `parent` (at the root for `None`).
-    pub fn child_of(parent: impl Into<Option<Id>>, metadata: &'static Metadata, values: &'a ValueSet<'a>) {
-        Event::send(Event { metadata, values, parent: Parent::from_option(parent.into()) })
+    pub fn child_of(
+        parent: impl Into<Option<Id>>,
+        metadata: &'static Metadata,
+        values: &'a ValueSet<'a>,
+    ) {
+        Event::send(Event {
+            metadata,
+            values,
+            parent: Parent::from_option(parent.into()),
+        })
     }
 
     /// Sends an event with the given parent; the macros call this after the callsite's
     /// checks.
     pub fn with_parent(parent: Parent, metadata: &'static Metadata, values: &'a ValueSet<'a>) {
-        Event::send(Event { metadata, values, parent })
+        Event::send(Event {
+            metadata,
+            values,
+            parent,
+        })
     }
 
     fn send(event: Event<'_>) {

@@ -97,7 +97,10 @@ impl FieldSet {
     /// The field at `index`, if there is one.
     pub fn field_at(&self, index: usize) -> Option<Field> {
         if index < self.names.len() {
-            Some(Field { index, names: self.names })
+            Some(Field {
+                index,
+                names: self.names,
+            })
         } else {
             None
         }
@@ -300,8 +303,24 @@ macro_rules! nonzero_as {
     };
 }
 
-nonzero_as!(record_i64, i64, NonZeroI8, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroIsize);
-nonzero_as!(record_u64, u64, NonZeroU8, NonZeroU16, NonZeroU32, NonZeroU64, NonZeroUsize);
+nonzero_as!(
+    record_i64,
+    i64,
+    NonZeroI8,
+    NonZeroI16,
+    NonZeroI32,
+    NonZeroI64,
+    NonZeroIsize
+);
+nonzero_as!(
+    record_u64,
+    u64,
+    NonZeroU8,
+    NonZeroU16,
+    NonZeroU32,
+    NonZeroU64,
+    NonZeroUsize
+);
 nonzero_as!(record_i128, i128, NonZeroI128);
 nonzero_as!(record_u128, u128, NonZeroU128);
 

@@ -139,7 +139,9 @@ impl FromStr for Level {
     /// ```
     fn from_str(text: &str) -> Result<Level, ParseLevelError> {
         match text.parse::<LevelFilter>() {
-            Ok(filter) => filter.into_level().ok_or_else(|| ParseLevelError { text: text.to_owned() }),
+            Ok(filter) => filter.into_level().ok_or_else(|| ParseLevelError {
+                text: text.to_owned(),
+            }),
             Err(error) => Err(error),
         }
     }
@@ -270,7 +272,9 @@ impl FromStr for LevelFilter {
                 return Ok(LevelFilter(value as u8));
             }
         }
-        Err(ParseLevelError { text: text.to_owned() })
+        Err(ParseLevelError {
+            text: text.to_owned(),
+        })
     }
 }
 
@@ -331,11 +335,23 @@ mod tests {
 
     #[test]
     fn levels_and_filters_compare_by_verbosity() {
-        let levels = [Level::ERROR, Level::WARN, Level::INFO, Level::DEBUG, Level::TRACE];
+        let levels = [
+            Level::ERROR,
+            Level::WARN,
+            Level::INFO,
+            Level::DEBUG,
+            Level::TRACE,
+        ];
         for (i, level) in levels.iter().enumerate() {
             for (j, other) in levels.iter().enumerate() {
                 assert_eq!(level.cmp(other), i.cmp(&j));
-                assert_eq!(*level <= LevelFilter::from(*other), i <= j, "{:?} {:?}", level, other);
+                assert_eq!(
+                    *level <= LevelFilter::from(*other),
+                    i <= j,
+                    "{:?} {:?}",
+                    level,
+                    other
+                );
             }
             assert!(*level > LevelFilter::OFF);
         }

@@ -56,7 +56,16 @@ impl Metadata {
         fields: FieldSet,
         kind: Kind,
     ) -> Metadata {
-        Metadata { name, target, level, file, line, module_path, fields, kind }
+        Metadata {
+            name,
+            target,
+            level,
+            file,
+            line,
+            module_path,
+            fields,
+            kind,
+        }
     }
 
     /// The span's name, or for an event a name made of its source location.

@@ -63,8 +63,16 @@ pub struct Attributes<'a> {
 
 impl<'a> Attributes<'a> {
     /// Describes a new span.
-    pub fn new(metadata: &'static Metadata, values: &'a ValueSet<'a>, parent: Parent) -> Attributes<'a> {
-        Attributes { metadata, values, parent }
+    pub fn new(
+        metadata: &'static Metadata,
+        values: &'a ValueSet<'a>,
+        parent: Parent,
+    ) -> Attributes<'a> {
+        Attributes {
+            metadata,
+            values,
+            parent,
+        }
     }
 
     /// The span's callsite metadata.
@@ -148,7 +156,11 @@ impl Span {
     }
 
     /// Creates a span under `parent` (at the root for `None`).
-    pub fn child_of(parent: impl Into<Option<Id>>, metadata: &'static Metadata, values: &ValueSet<'_>) -> Span {
+    pub fn child_of(
+        parent: impl Into<Option<Id>>,
+        metadata: &'static Metadata,
+        values: &ValueSet<'_>,
+    ) -> Span {
         Span::with_parent(Parent::from_option(parent.into()), metadata, values)
     }
 
@@ -158,13 +170,22 @@ impl Span {
         dispatch::get_default(|dispatch| {
             let attributes = Attributes::new(metadata, values, parent);
             let id = dispatch.new_span(&attributes);
-            Span { inner: Some(Inner { id, subscriber: dispatch.clone() }), metadata: Some(metadata) }
+            Span {
+                inner: Some(Inner {
+                    id,
+                    subscriber: dispatch.clone(),
+                }),
+                metadata: Some(metadata),
+            }
         })
     }
 
     /// A span of the given callsite that records nothing, as made when nobody wants it.
     pub fn new_disabled(metadata: &'static Metadata) -> Span {
-        Span { inner: None, metadata: Some(metadata) }
+        Span {
+            inner: None,
+            metadata: Some(metadata),
+        }
     }
 
     /// A disabled span without metadata.
@@ -175,7 +196,10 @@ impl Span {
     /// span.in_scope(|| {}); // harmless
     /// ```
     pub const fn none() -> Span {
-        Span { inner: None, metadata: None }
+        Span {
+            inner: None,
+            metadata: None,
+        }
     }
 
     /// A new handle to the innermost span entered on this thread, or a disabled span.
@@ -193,7 +217,13 @@ impl Span {
         dispatch::get_default(|dispatch| match dispatch.current_span() {
             Some((id, metadata)) => {
                 let id = dispatch.clone_span(&id);
-                Span { inner: Some(Inner { id, subscriber: dispatch.clone() }), metadata: Some(metadata) }
+                Span {
+                    inner: Some(Inner {
+                        id,
+                        subscriber: dispatch.clone(),
+                    }),
+                    metadata: Some(metadata),
+                }
             }
             None => Span::none(),
         })
@@ -204,7 +234,10 @@ impl Span {
         if let Some(inner) = &self.inner {
             inner.subscriber.enter(&inner.id);
         }
-        Entered { span: self, not_send: PhantomData }
+        Entered {
+            span: self,
+            not_send: PhantomData,
+        }
     }
 
     /// Enters the span and keeps it entered as long as the returned value lives.
@@ -212,7 +245,10 @@ impl Span {
         if let Some(inner) = &self.inner {
             inner.subscriber.enter(&inner.id);
         }
-        EnteredSpan { span: self, not_send: PhantomData }
+        EnteredSpan {
+            span: self,
+            not_send: PhantomData,
+        }
     }
 
     /// Runs `f` with the span entered.
@@ -292,7 +328,10 @@ impl Clone for Span {
             id: inner.subscriber.clone_span(&inner.id),
             subscriber: inner.subscriber.clone(),
         });
-        Span { inner, metadata: self.metadata }
+        Span {
+            inner,
+            metadata: self.metadata,
+        }
     }
 }
 
@@ -308,7 +347,8 @@ impl fmt::Debug for Span {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         let mut out = f.debug_struct("Span");
         if let Some(metadata) = self.metadata {
-            out.field("name", &metadata.name()).field("level", metadata.level());
+            out.field("name", &metadata.name())
+                .field("level", metadata.level());
         }
         match &self.inner {
             Some(inner) => out.field("id", &inner.id.into_u64()),

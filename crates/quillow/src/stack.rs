@@ -14,11 +14,16 @@ pub(crate) struct ThreadStacks {
 impl ThreadStacks {
     fn lock(&self) -> MutexGuard<'_, HashMap<ThreadId, Vec<Id>>> {
         // A panic while the lock was held cannot leave a stack half-edited.
-        self.stacks.lock().unwrap_or_else(|poisoned| poisoned.into_inner())
+        self.stacks
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 
     pub(crate) fn push(&self, id: &Id) {
-        self.lock().entry(thread::current().id()).or_default().push(id.clone());
+        self.lock()
+            .entry(thread::current().id())
+            .or_default()
+            .push(id.clone());
     }
 
     /// Removes the innermost entry of `id`; guards may be dropped out of order, so it need
@@ -44,10 +49,15 @@ impl ThreadStacks {
     }
 
     pub(crate) fn current(&self) -> Option<Id> {
-        self.lock().get(&thread::current().id()).and_then(|stack| stack.last().cloned())
+        self.lock()
+            .get(&thread::current().id())
+            .and_then(|stack| stack.last().cloned())
     }
 
     pub(crate) fn snapshot(&self) -> Vec<Id> {
-        self.lock().get(&thread::current().id()).cloned().unwrap_or_default()
+        self.lock()
+            .get(&thread::current().id())
+            .cloned()
+            .unwrap_or_default()
     }
 }

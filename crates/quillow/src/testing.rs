@@ -152,28 +152,38 @@ struct Collect<'a>(&'a mut Fields);
 
 impl Visit for Collect<'_> {
     fn record_i64(&mut self, field: &Field, value: i64) {
-        self.0.push((field.name().to_owned(), FieldValue::I64(value)))
+        self.0
+            .push((field.name().to_owned(), FieldValue::I64(value)))
     }
     fn record_u64(&mut self, field: &Field, value: u64) {
-        self.0.push((field.name().to_owned(), FieldValue::U64(value)))
+        self.0
+            .push((field.name().to_owned(), FieldValue::U64(value)))
     }
     fn record_i128(&mut self, field: &Field, value: i128) {
-        self.0.push((field.name().to_owned(), FieldValue::I128(value)))
+        self.0
+            .push((field.name().to_owned(), FieldValue::I128(value)))
     }
     fn record_u128(&mut self, field: &Field, value: u128) {
-        self.0.push((field.name().to_owned(), FieldValue::U128(value)))
+        self.0
+            .push((field.name().to_owned(), FieldValue::U128(value)))
     }
     fn record_f64(&mut self, field: &Field, value: f64) {
-        self.0.push((field.name().to_owned(), FieldValue::F64(value)))
+        self.0
+            .push((field.name().to_owned(), FieldValue::F64(value)))
     }
     fn record_bool(&mut self, field: &Field, value: bool) {
-        self.0.push((field.name().to_owned(), FieldValue::Bool(value)))
+        self.0
+            .push((field.name().to_owned(), FieldValue::Bool(value)))
     }
     fn record_str(&mut self, field: &Field, value: &str) {
-        self.0.push((field.name().to_owned(), FieldValue::Str(value.to_owned())))
+        self.0
+            .push((field.name().to_owned(), FieldValue::Str(value.to_owned())))
     }
     fn record_debug(&mut self, field: &Field, value: &dyn fmt::Debug) {
-        self.0.push((field.name().to_owned(), FieldValue::Debug(format!("{:?}", value))))
+        self.0.push((
+            field.name().to_owned(),
+            FieldValue::Debug(format!("{:?}", value)),
+        ))
     }
 }
 
@@ -185,11 +195,18 @@ fn collect(record: impl FnOnce(&mut dyn Visit)) -> Fields {
 
 fn find<'a>(fields: &'a Fields, name: &str) -> Option<&'a FieldValue> {
     // A field recorded again later wins.
-    fields.iter().rev().find(|(field, _)| field == name).map(|(_, value)| value)
+    fields
+        .iter()
+        .rev()
+        .find(|(field, _)| field == name)
+        .map(|(_, value)| value)
 }
 
 fn show(fields: &Fields) -> String {
-    let parts: Vec<String> = fields.iter().map(|(name, value)| format!("{}={}", name, value)).collect();
+    let parts: Vec<String> = fields
+        .iter()
+        .map(|(name, value)| format!("{}={}", name, value))
+        .collect();
     format!("{{{}}}", parts.join(", "))
 }
 
@@ -265,7 +282,13 @@ impl SpanRecord {
 
     /// Panics unless the span has this level.
     pub fn assert_level(&self, expected: Level) -> &SpanRecord {
-        assert!(self.level() == expected, "span `{}`: level is {}, expected {}", self.name(), self.level(), expected);
+        assert!(
+            self.level() == expected,
+            "span `{}`: level is {}, expected {}",
+            self.name(),
+            self.level(),
+            expected
+        );
         self
     }
 
@@ -308,7 +331,12 @@ impl SpanRecord {
 
     /// Panics unless every handle of the span was dropped.
     pub fn assert_closed(&self) -> &SpanRecord {
-        assert!(self.closed, "span `{}`: still open ({} handles)", self.name(), self.handles);
+        assert!(
+            self.closed,
+            "span `{}`: still open ({} handles)",
+            self.name(),
+            self.handles
+        );
         self
     }
 }
@@ -383,7 +411,13 @@ impl EventRecord {
 
     /// Panics unless the event has this level.
     pub fn assert_level(&self, expected: Level) -> &EventRecord {
-        assert!(self.level() == expected, "event `{}`: level is {}, expected {}", self.label(), self.level(), expected);
+        assert!(
+            self.level() == expected,
+            "event `{}`: level is {}, expected {}",
+            self.label(),
+            self.level(),
+            expected
+        );
         self
     }
 
@@ -437,13 +471,22 @@ fn check_field(kind: &str, label: &str, fields: &Fields, name: &str, expected: F
             expected,
             show(fields)
         ),
-        None => panic!("{} `{}`: no field `{}`; fields: {}", kind, label, name, show(fields)),
+        None => panic!(
+            "{} `{}`: no field `{}`; fields: {}",
+            kind,
+            label,
+            name,
+            show(fields)
+        ),
     }
 }
 
 fn check_no_field(kind: &str, label: &str, fields: &Fields, name: &str) {
     if let Some(value) = find(fields, name) {
-        panic!("{} `{}`: field `{}` is {}, expected no such field", kind, label, name, value);
+        panic!(
+            "{} `{}`: field `{}` is {}, expected no such field",
+            kind, label, name, value
+        );
     }
 }
 
@@ -490,7 +533,10 @@ impl Default for Recorder {
 impl fmt::Debug for Recorder {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         let state = self.lock();
-        f.debug_struct("Recorder").field("spans", &state.spans).field("events", &state.events).finish()
+        f.debug_struct("Recorder")
+            .field("spans", &state.spans)
+            .field("events", &state.events)
+            .finish()
     }
 }
 
@@ -523,7 +569,10 @@ impl Recorder {
 
     fn lock(&self) -> MutexGuard<'_, State> {
         // An assertion that failed inside a span must not hide the record from later ones.
-        self.shared.state.lock().unwrap_or_else(|poisoned| poisoned.into_inner())
+        self.shared
+            .state
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 
     /// Every recorded span, in creation order.
@@ -561,7 +610,11 @@ impl Recorder {
         let state = self.lock();
         match state.events.get(index) {
             Some(event) => event.clone(),
-            None => panic!("no event #{}: {} events were recorded", index, state.events.len()),
+            None => panic!(
+                "no event #{}: {} events were recorded",
+                index,
+                state.events.len()
+            ),
         }
     }
 
@@ -575,7 +628,12 @@ impl Recorder {
     /// Panics unless [`actions`](Recorder::actions) are exactly `expected`.
     pub fn assert_actions(&self, expected: &[&str]) {
         let actions = self.actions();
-        assert!(actions == expected, "actions were\n  {:?}\nexpected\n  {:?}", actions, expected);
+        assert!(
+            actions == expected,
+            "actions were\n  {:?}\nexpected\n  {:?}",
+            actions,
+            expected
+        );
     }
 }
 
@@ -626,7 +684,9 @@ impl Subscriber for Recorder {
 
     fn record_follows_from(&self, span: &Id, follows: &Id) {
         let mut state = self.lock();
-        let cause = state.name_of(follows).unwrap_or_else(|| format!("#{}", follows.into_u64()));
+        let cause = state
+            .name_of(follows)
+            .unwrap_or_else(|| format!("#{}", follows.into_u64()));
         if let Some(record) = state.span_mut(span) {
             record.follows_from.push(cause.clone());
             let action = format!("follows {} {}", record.name(), cause);
@@ -644,7 +704,12 @@ impl Subscriber for Recorder {
             Parent::Root => None,
             Parent::Explicit(id) => state.name_of(id),
         };
-        let record = EventRecord { metadata: event.metadata(), fields, stack, parent };
+        let record = EventRecord {
+            metadata: event.metadata(),
+            fields,
+            stack,
+            parent,
+        };
         state.actions.push(format!("event {}", record.label()));
         state.events.push(record);
     }

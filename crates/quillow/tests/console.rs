@@ -37,7 +37,8 @@ fn lines_show_level_target_spans_message_and_fields() {
     quillow::with_default(console("trace", &buffer), || {
         let outer = quillow::span!(target: "app", Level::INFO, "outer", x = 1);
         let _outer = outer.enter();
-        let inner = quillow::span!(target: "app", Level::DEBUG, "inner", name = "a", later = field::Empty);
+        let inner =
+            quillow::span!(target: "app", Level::DEBUG, "inner", name = "a", later = field::Empty);
         let _inner = inner.enter();
         quillow::event!(target: "app::jobs", Level::INFO, key = "value", n = 3, "message {}", 1);
         inner.record("later", true);
@@ -88,19 +89,33 @@ fn time_and_colours_when_asked_for() {
     // The time comes first, dimmed: `YYYY-MM-DDTHH:MM:SS.ffffffZ`.
     assert!(line.starts_with("\x1b[2m"), "{:?}", line);
     let time = &line[4..31];
-    assert_eq!((time.len(), &time[4..5], &time[10..11], &time[26..]), (27, "-", "T", "Z"), "{:?}", line);
+    assert_eq!(
+        (time.len(), &time[4..5], &time[10..11], &time[26..]),
+        (27, "-", "T", "Z"),
+        "{:?}",
+        line
+    );
     assert!(line.contains("\x1b[31mERROR\x1b[0m"), "{:?}", line);
-    assert!(line.contains("\x1b[1ms\x1b[0m{\x1b[3ma\x1b[0m=1}"), "{:?}", line);
+    assert!(
+        line.contains("\x1b[1ms\x1b[0m{\x1b[3ma\x1b[0m=1}"),
+        "{:?}",
+        line
+    );
     assert!(line.ends_with(": red\n"), "{:?}", line);
 
     // Without a terminal and without a request there are no escape codes.
     let plain = Buffer::default();
-    quillow::with_default(console_at_info(&plain), || quillow::event!(Level::INFO, "x"));
+    quillow::with_default(console_at_info(&plain), || {
+        quillow::event!(Level::INFO, "x")
+    });
     assert!(!plain.text().contains('\x1b'));
 }
 
 fn console_at_info(buffer: &Buffer) -> Console {
-    Console::builder().with_filter(Filter::new(LevelFilter::INFO)).with_writer(buffer.clone()).build()
+    Console::builder()
+        .with_filter(Filter::new(LevelFilter::INFO))
+        .with_writer(buffer.clone())
+        .build()
 }
 
 #[test]

@@ -1,5 +1,13 @@
 //! The forms that `#[instrument]` writes, checked through the recording subscriber.
 
+// The follows-from loops and borrowed causes are written the way generated code and users
+// write them, which is what these tests are about.
+#![allow(
+    clippy::single_element_loop,
+    clippy::needless_borrows_for_generic_args,
+    clippy::useless_vec
+)]
+
 use quillow::testing::Recorder;
 use quillow::{field, Level, LevelFilter, Span};
 use std::cell::Cell;
@@ -33,7 +41,11 @@ fn span_forms_of_generated_code() {
         // Values were borrowed, not moved.
         assert_eq!((x, y.len(), this.x), (5, 2, 3));
     });
-    recorder.span("f").assert_field("x", 5).assert_target(module_path!()).assert_level(Level::INFO);
+    recorder
+        .span("f")
+        .assert_field("x", 5)
+        .assert_target(module_path!())
+        .assert_level(Level::INFO);
     recorder
         .span("g")
         .assert_parent(None)
@@ -70,8 +82,13 @@ fn event_forms_of_generated_code() {
     });
     let events = recorder.events();
     assert_eq!(events.len(), 5);
-    events[0].assert_level(Level::ERROR).assert_field("error", "broken pipe").assert_target(module_path!());
-    events[1].assert_level(Level::INFO).assert_field("return", "Some(4)");
+    events[0]
+        .assert_level(Level::ERROR)
+        .assert_field("error", "broken pipe")
+        .assert_target(module_path!());
+    events[1]
+        .assert_level(Level::INFO)
+        .assert_field("return", "Some(4)");
     events[2]
         .assert_level(Level::WARN)
         .assert_target("t")
@@ -109,8 +126,7 @@ fn sync_both_events(fail: bool, cause: &Span) -> Result<u8, String> {
     if ::quillow::level_enabled!(::quillow::Level::INFO)
         || ::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false })
     {
-        __quillow_attr_span =
-            ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "sync_both_events", fail = fail,);
+        __quillow_attr_span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "sync_both_events", fail = fail,);
         for cause in [cause] {
             __quillow_attr_span.follows_from(cause);
         }
@@ -142,7 +158,12 @@ fn synchronous_template_enters_the_span_around_the_body() {
     let calls = Cell::new(0);
     let result = quillow::with_default(recorder.clone(), || sync_no_events(21, "s", &calls));
     assert_eq!((result, calls.get()), (42, 1));
-    recorder.span("sync_no_events").assert_field("a", 21).assert_field("s", "s").assert_entered(1).assert_closed();
+    recorder
+        .span("sync_no_events")
+        .assert_field("a", 21)
+        .assert_field("s", "s")
+        .assert_entered(1)
+        .assert_closed();
     recorder.event(0).assert_stack(&["sync_no_events"]);
 
     let recorder = Recorder::new();
@@ -152,10 +173,20 @@ fn synchronous_template_enters_the_span_around_the_body() {
         assert_eq!(sync_both_events(true, &cause), Err("no".to_owned()));
     });
     let events = recorder.events();
-    assert_eq!(events.len(), 2, "an Ok triggers only the return event, an Err only the error event");
-    events[0].assert_field("return", "7").assert_stack(&["sync_both_events"]);
-    events[1].assert_field("error", "no").assert_level(Level::ERROR);
-    recorder.span("sync_both_events").assert_follows_from(&["cause"]);
+    assert_eq!(
+        events.len(),
+        2,
+        "an Ok triggers only the return event, an Err only the error event"
+    );
+    events[0]
+        .assert_field("return", "7")
+        .assert_stack(&["sync_both_events"]);
+    events[1]
+        .assert_field("error", "no")
+        .assert_level(Level::ERROR);
+    recorder
+        .span("sync_both_events")
+        .assert_follows_from(&["cause"]);
 }
 
 #[test]
@@ -185,21 +216,38 @@ fn disabled_levels_evaluate_no_field_expression() {
 
 #[test]
 fn direct_types_are_recorded_as_values_and_others_through_formatting() {
-    use std::num::{NonZeroI64, NonZeroU8, NonZeroUsize, Wrapping};
     use quillow::testing::FieldValue;
+    use std::num::{NonZeroI64, NonZeroU8, NonZeroUsize, Wrapping};
     let recorder = Recorder::new();
     quillow::with_default(recorder.clone(), || {
         let s: &str = "text";
         let owned = String::from("owned");
         let nested: &&mut String = &&mut String::from("deep");
-        let (nz_u8, nz_i64, nz_usize) =
-            (NonZeroU8::new(8).unwrap(), NonZeroI64::new(-64).unwrap(), NonZeroUsize::new(1).unwrap());
+        let (nz_u8, nz_i64, nz_usize) = (
+            NonZeroU8::new(8).unwrap(),
+            NonZeroI64::new(-64).unwrap(),
+            NonZeroUsize::new(1).unwrap(),
+        );
         let wrapping = Wrapping(250u8);
         let (big, small, float) = (u128::MAX, i128::MIN, 0.5f32);
         let c = 'c';
-        quillow::event!(Level::INFO, s = s, owned = owned, nested = nested, nz_u8 = nz_u8, nz_i64 = nz_i64,
-            nz_usize = nz_usize, wrapping = wrapping, big = big, small = small, float = float, flag = false,
-            c = c, point = field::debug(Point { x: 1 }), shown = field::display(1.25));
+        quillow::event!(
+            Level::INFO,
+            s = s,
+            owned = owned,
+            nested = nested,
+            nz_u8 = nz_u8,
+            nz_i64 = nz_i64,
+            nz_usize = nz_usize,
+            wrapping = wrapping,
+            big = big,
+            small = small,
+            float = float,
+            flag = false,
+            c = c,
+            point = field::debug(Point { x: 1 }),
+            shown = field::display(1.25)
+        );
     });
     let event = recorder.event(0);
     let expected = [
@@ -219,9 +267,16 @@ fn direct_types_are_recorded_as_values_and_others_through_formatting() {
         ("shown", FieldValue::Debug("1.25".into())),
     ];
     for (name, value) in expected.iter() {
-        let recorded = event.field(name).unwrap_or_else(|| panic!("no field {}", name));
+        let recorded = event
+            .field(name)
+            .unwrap_or_else(|| panic!("no field {}", name));
         // Compare the variant too: a string must not arrive as formatted text.
-        assert_eq!(format!("{:?}", recorded), format!("{:?}", value), "field {}", name);
+        assert_eq!(
+            format!("{:?}", recorded),
+            format!("{:?}", value),
+            "field {}",
+            name
+        );
     }
 }
 
@@ -240,7 +295,14 @@ fn parents_accept_none_spans_and_ids() {
         let disabled_parent = quillow::span!(parent: &Span::none(), Level::INFO, "disabled_parent");
         quillow::event!(parent: &by_ref, Level::INFO, "child event");
         quillow::event!(target: "t", parent: None, Level::INFO, "root event");
-        drop((by_ref, by_value, by_option, contextual, orphan, disabled_parent));
+        drop((
+            by_ref,
+            by_value,
+            by_option,
+            contextual,
+            orphan,
+            disabled_parent,
+        ));
     });
     let cases = [
         ("root", None),
@@ -255,7 +317,10 @@ fn parents_accept_none_spans_and_ids() {
     for (name, parent) in cases.iter() {
         recorder.span(name).assert_parent(*parent);
     }
-    recorder.event(0).assert_parent(Some("by_ref")).assert_stack(&["root"]);
+    recorder
+        .event(0)
+        .assert_parent(Some("by_ref"))
+        .assert_stack(&["root"]);
     recorder.event(1).assert_parent(None).assert_target("t");
 }
 
@@ -284,19 +349,28 @@ fn follows_from_accepts_every_kind_of_cause() {
         // A disabled span records no link.
         Span::none().follows_from(&a);
     });
-    recorder.span("effect").assert_follows_from(&["a", "b", "c", "d", "a"]);
+    recorder
+        .span("effect")
+        .assert_follows_from(&["a", "b", "c", "d", "a"]);
 }
 
 #[test]
 fn record_fills_declared_fields_and_in_scope_enters() {
     let recorder = Recorder::new();
     quillow::with_default(recorder.clone(), || {
-        let span = quillow::span!(Level::INFO, "work", result = field::Empty, r#type = field::Empty);
+        let span = quillow::span!(
+            Level::INFO,
+            "work",
+            result = field::Empty,
+            r#type = field::Empty
+        );
         let value = span.in_scope(|| {
             quillow::event!(Level::INFO, "inside");
             6 * 7
         });
-        span.record("result", value).record("type", "answer").record("missing", 1);
+        span.record("result", value)
+            .record("type", "answer")
+            .record("missing", 1);
     });
     recorder
         .span("work")

@@ -26,7 +26,11 @@ fn scoped_defaults_nest_and_end_with_their_scope() {
     });
     emit("unrecorded");
     let names = |recorder: &Recorder| -> Vec<String> {
-        recorder.events().iter().map(|event| event.field("name").unwrap().to_string()).collect()
+        recorder
+            .events()
+            .iter()
+            .map(|event| event.field("name").unwrap().to_string())
+            .collect()
     };
     assert_eq!(names(&outer), ["\"first\"", "\"third\"", "\"fourth\""]);
     assert_eq!(names(&inner), ["\"second\""]);
@@ -71,7 +75,9 @@ fn a_callsite_disabled_before_a_scope_is_enabled_inside_and_disabled_after() {
     quillow::with_default(recorder.clone(), || assert!(!make().is_disabled()));
     assert!(make().is_disabled());
     // A scope that does not want the level leaves it disabled.
-    quillow::with_default(Recorder::with_max_level(LevelFilter::WARN), || assert!(make().is_disabled()));
+    quillow::with_default(Recorder::with_max_level(LevelFilter::WARN), || {
+        assert!(make().is_disabled())
+    });
     assert_eq!(recorder.spans().len(), 1);
 }
 
@@ -99,7 +105,11 @@ fn current_span_follows_entering_and_guards_dropped_out_of_order() {
         let guard_b = b.enter();
         assert_eq!(Span::current().id(), b.id());
         drop(guard_a);
-        assert_eq!(Span::current().id(), b.id(), "exiting `a` keeps `b` current");
+        assert_eq!(
+            Span::current().id(),
+            b.id(),
+            "exiting `a` keeps `b` current"
+        );
         quillow::event!(Level::INFO, "only b");
         drop(guard_b);
         assert!(Span::current().is_disabled());

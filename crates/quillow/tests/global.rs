@@ -20,7 +20,10 @@ fn the_global_default_is_set_once_and_reaches_every_thread() {
     assert!(second.is_err());
     assert!(second.unwrap_err().to_string().contains("already"));
 
-    assert!(work(), "the callsite cached before the global default was asked again");
+    assert!(
+        work(),
+        "the callsite cached before the global default was asked again"
+    );
     assert!(std::thread::spawn(work).join().unwrap());
     assert!(quillow::level_enabled!(Level::DEBUG));
     assert!(!quillow::level_enabled!(Level::TRACE));

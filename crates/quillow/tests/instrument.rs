@@ -30,7 +30,11 @@ fn block_on<F: Future>(future: F) -> F::Output {
         if let Poll::Ready(value) = future.as_mut().poll(&mut context) {
             return value;
         }
-        assert_eq!(counter.0.load(Ordering::SeqCst), polls, "a pending future must wake its task");
+        assert_eq!(
+            counter.0.load(Ordering::SeqCst),
+            polls,
+            "a pending future must wake its task"
+        );
     }
 }
 
@@ -59,7 +63,10 @@ fn the_span_is_entered_on_every_poll_and_exited_between_polls() {
     let recorder = Recorder::new();
     let output = quillow::with_default(recorder.clone(), || {
         let span = quillow::span!(Level::INFO, "task");
-        let output = block_on(::quillow::Instrument::instrument(PendingTwice { left: 2 }, span));
+        let output = block_on(::quillow::Instrument::instrument(
+            PendingTwice { left: 2 },
+            span,
+        ));
         // Between and after the polls nothing is entered.
         quillow::event!(Level::INFO, "after");
         output
@@ -121,9 +128,15 @@ fn asynchronous_template_runs_body_and_events_inside_the_span() {
         let _entered = outer.enter();
         assert_eq!(block_on(async_with_error(true)), Err("bad".to_owned()));
     });
-    recorder.span("async_with_error").assert_parent(Some("outer")).assert_entered(2).assert_field("fail", true);
+    recorder
+        .span("async_with_error")
+        .assert_parent(Some("outer"))
+        .assert_entered(2)
+        .assert_field("fail", true);
     let error = recorder.event(2);
-    error.assert_field("error", "bad").assert_stack(&["outer", "async_with_error"]);
+    error
+        .assert_field("error", "bad")
+        .assert_stack(&["outer", "async_with_error"]);
 
     // Without a subscriber the span is disabled and the future runs unwrapped.
     assert_eq!(block_on(async_with_error(false)), Ok(1));
@@ -137,7 +150,9 @@ fn in_current_span_and_into_inner() {
         let future = outer.in_scope(|| PendingTwice { left: 0 }.in_current_span());
         assert_eq!(future.span().id(), outer.id());
         assert_eq!(block_on(future), "done");
-        let unwrapped = PendingTwice { left: 0 }.instrument(outer.clone()).into_inner();
+        let unwrapped = PendingTwice { left: 0 }
+            .instrument(outer.clone())
+            .into_inner();
         assert_eq!(block_on(unwrapped), "done");
     });
     recorder.event(0).assert_stack(&["outer"]);

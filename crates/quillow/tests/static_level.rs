@@ -8,7 +8,10 @@ use std::cell::Cell;
 // The limit this build was compiled with, worked out from the features independently of
 // the crate's own selection.
 fn expected_limit() -> LevelFilter {
-    if cfg!(all(not(debug_assertions), feature = "release_max_level_warn")) {
+    if cfg!(all(
+        not(debug_assertions),
+        feature = "release_max_level_warn"
+    )) {
         LevelFilter::WARN
     } else if cfg!(feature = "max_level_info") {
         LevelFilter::INFO
@@ -27,7 +30,13 @@ fn levels_above_the_limit_record_nothing_and_evaluate_nothing() {
     };
     let recorder = Recorder::new();
     quillow::with_default(recorder.clone(), || {
-        let levels = [Level::ERROR, Level::WARN, Level::INFO, Level::DEBUG, Level::TRACE];
+        let levels = [
+            Level::ERROR,
+            Level::WARN,
+            Level::INFO,
+            Level::DEBUG,
+            Level::TRACE,
+        ];
         for level in levels.iter() {
             let enabled = *level <= STATIC_MAX_LEVEL;
             let span = match *level {
@@ -41,10 +50,16 @@ fn levels_above_the_limit_record_nothing_and_evaluate_nothing() {
             assert_eq!(quillow::level_enabled!(*level), enabled, "{:?}", level);
         }
     });
-    let compiled_in = [Level::ERROR, Level::WARN, Level::INFO, Level::DEBUG, Level::TRACE]
-        .iter()
-        .filter(|level| **level <= expected_limit())
-        .count();
+    let compiled_in = [
+        Level::ERROR,
+        Level::WARN,
+        Level::INFO,
+        Level::DEBUG,
+        Level::TRACE,
+    ]
+    .iter()
+    .filter(|level| **level <= expected_limit())
+    .count();
     assert_eq!(evaluated.get(), compiled_in);
     assert_eq!(recorder.spans().len(), compiled_in);
 }

@@ -42,7 +42,11 @@ impl FilterError {
 
 impl fmt::Display for FilterError {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "invalid filter directive `{}`: {}", self.directive, self.reason)
+        write!(
+            f,
+            "invalid filter directive `{}`: {}",
+            self.directive, self.reason
+        )
     }
 }
 
@@ -54,7 +58,10 @@ pub const ENV_VAR: &str = "QUILLOW_LOG";
 impl Filter {
     /// A filter that lets `default` pass for every target.
     pub fn new(default: LevelFilter) -> Filter {
-        Filter { default, targets: Vec::new() }
+        Filter {
+            default,
+            targets: Vec::new(),
+        }
     }
 
     /// Adds a directive for `target` and the paths below it.
@@ -68,7 +75,8 @@ impl Filter {
         self.targets.retain(|(existing, _)| existing != target);
         self.targets.push((target.to_owned(), level));
         // Stable, so among equal lengths the order of writing is kept.
-        self.targets.sort_by(|a, b| b.0.len().cmp(&a.0.len()));
+        self.targets
+            .sort_by_key(|(target, _)| std::cmp::Reverse(target.len()));
         self
     }
 
@@ -98,11 +106,18 @@ impl Filter {
     pub fn parse_lenient(directives: &str) -> (Filter, Vec<FilterError>) {
         let mut filter = Filter::new(LevelFilter::ERROR);
         let mut errors = Vec::new();
-        for directive in directives.split(',').map(str::trim).filter(|d| !d.is_empty()) {
+        for directive in directives
+            .split(',')
+            .map(str::trim)
+            .filter(|d| !d.is_empty())
+        {
             match parse_directive(directive) {
                 Ok((None, level)) => filter.default = level,
                 Ok((Some(target), level)) => filter = filter.with_target(target, level),
-                Err(reason) => errors.push(FilterError { directive: directive.to_owned(), reason }),
+                Err(reason) => errors.push(FilterError {
+                    directive: directive.to_owned(),
+                    reason,
+                }),
             }
         }
         (filter, errors)
@@ -143,7 +158,10 @@ impl Filter {
 
     /// The most verbose level any target may print.
     pub fn max_level(&self) -> LevelFilter {
-        self.targets.iter().map(|(_, level)| *level).fold(self.default, LevelFilter::max)
+        self.targets
+            .iter()
+            .map(|(_, level)| *level)
+            .fold(self.default, LevelFilter::max)
     }
 }
 
@@ -173,7 +191,10 @@ fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), Strin
         None => match directive.parse::<LevelFilter>() {
             Ok(level) => Ok((None, level)),
             Err(_) if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
-            Err(_) => Err(format!("`{}` is neither a level nor a module path", directive)),
+            Err(_) => Err(format!(
+                "`{}` is neither a level nor a module path",
+                directive
+            )),
         },
     }
 }
@@ -182,7 +203,10 @@ fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), Strin
 // `app db` is refused instead of becoming a directive that never matches.
 fn is_target(text: &str) -> bool {
     text.split("::").all(|segment| {
-        !segment.is_empty() && segment.chars().all(|c| c.is_alphanumeric() || c == '_' || c == '-')
+        !segment.is_empty()
+            && segment
+                .chars()
+                .all(|c| c.is_alphanumeric() || c == '_' || c == '-')
     })
 }
 
@@ -197,7 +221,12 @@ mod tests {
             ("debug", "any", Level::DEBUG, true),
             ("debug", "any", Level::TRACE, false),
             ("my_crate=trace,info", "my_crate", Level::TRACE, true),
-            ("my_crate=trace,info", "my_crate::deep::module", Level::TRACE, true),
+            (
+                "my_crate=trace,info",
+                "my_crate::deep::module",
+                Level::TRACE,
+                true,
+            ),
             ("my_crate=trace,info", "my_crate_two", Level::DEBUG, false),
             ("my_crate=trace,info", "other", Level::INFO, true),
             ("my_crate=trace", "other", Level::WARN, false),
@@ -213,7 +242,14 @@ mod tests {
         ];
         for (directives, target, level, passes) in cases.iter() {
             let filter = Filter::parse(directives).unwrap();
-            assert_eq!(filter.enabled_for(target, *level), *passes, "{:?} {} {:?}", directives, target, level);
+            assert_eq!(
+                filter.enabled_for(target, *level),
+                *passes,
+                "{:?} {} {:?}",
+                directives,
+                target,
+                level
+            );
         }
     }
 
@@ -232,14 +268,23 @@ mod tests {
         }
         let (filter, errors) = Filter::parse_lenient("debug,app=loud,db=warn");
         assert_eq!(errors.len(), 1);
-        assert_eq!(filter, Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN));
+        assert_eq!(
+            filter,
+            Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN)
+        );
         assert!(errors[0].to_string().contains("unknown level `loud`"));
     }
 
     #[test]
     fn max_level_is_the_most_verbose_directive() {
-        assert_eq!(Filter::parse("warn,a=trace,b=off").unwrap().max_level(), LevelFilter::TRACE);
+        assert_eq!(
+            Filter::parse("warn,a=trace,b=off").unwrap().max_level(),
+            LevelFilter::TRACE
+        );
         assert_eq!(Filter::parse("off").unwrap().max_level(), LevelFilter::OFF);
-        assert_eq!(Filter::parse("a=info").unwrap().max_level(), LevelFilter::INFO);
+        assert_eq!(
+            Filter::parse("a=info").unwrap().max_level(),
+            LevelFilter::INFO
+        );
     }
 }

@@ -42,7 +42,12 @@ pub(crate) struct FieldWriter<'a> {
 
 impl<'a> FieldWriter<'a> {
     pub(crate) fn new(out: &'a mut String, style: Style, take_message: bool) -> FieldWriter<'a> {
-        FieldWriter { out, style, take_message, message: None }
+        FieldWriter {
+            out,
+            style,
+            take_message,
+            message: None,
+        }
     }
 
     fn write(&mut self, field: &Field, value: fmt::Arguments<'_>) {
@@ -77,11 +82,22 @@ mod tests {
     use super::*;
     use crate::field::{display, FieldSet, Value, ValueSet};
 
+    // Formats one field list the way an event line does; the values are borrowed only for
+    // the call, as the macros borrow them.
+    fn written(values: &[Option<&dyn Value>]) -> (String, Option<String>) {
+        static NAMES: &[&str] = &["message", "n", "s", "d", "p", "f", "b"];
+        let set = ValueSet::new(FieldSet::new(NAMES), values);
+        let mut out = String::new();
+        let mut writer = FieldWriter::new(&mut out, Style { ansi: false }, true);
+        set.record(&mut writer);
+        let message = writer.message.take();
+        (out, message)
+    }
+
     #[test]
     fn writes_each_kind_of_value() {
-        static NAMES: &[&str] = &["message", "n", "s", "d", "p", "f", "b"];
         let text = String::from("two words");
-        let values: [Option<&dyn Value>; 7] = [
+        let (out, message) = written(&[
             Some(&display(format_args!("hello {}", 1))),
             Some(&-3i8),
             Some(&text),
@@ -89,13 +105,11 @@ mod tests {
             Some(&crate::field::debug(vec!["a"])),
             Some(&1.5f32),
             Some(&true),
-        ];
-        let set = ValueSet::new(FieldSet::new(NAMES), &values);
-        let mut out = String::new();
-        let mut writer = FieldWriter::new(&mut out, Style { ansi: false }, true);
-        set.record(&mut writer);
-        let message = writer.message.take();
+        ]);
         assert_eq!(message.as_deref(), Some("hello 1"));
-        assert_eq!(out, r#"n=-3 s="two words" d=two words p=["a"] f=1.5 b=true"#);
+        assert_eq!(
+            out,
+            r#"n=-3 s="two words" d=two words p=["a"] f=1.5 b=true"#
+        );
     }
 }

@@ -132,13 +132,19 @@ impl Builder {
 
 // Terminals get colours unless the user opted out with NO_COLOR.
 fn colours_wanted() -> bool {
-    std::env::var_os("NO_COLOR").map_or(true, |value| value.is_empty()) && terminal::stderr_is_terminal()
+    std::env::var_os("NO_COLOR").map_or(true, |value| value.is_empty())
+        && terminal::stderr_is_terminal()
 }
 
 impl Console {
     /// Starts a configuration.
     pub fn builder() -> Builder {
-        Builder { filter: None, writer: None, ansi: None, with_time: true }
+        Builder {
+            filter: None,
+            writer: None,
+            ansi: None,
+            with_time: true,
+        }
     }
 
     /// Standard error, the filter of `QUILLOW_LOG`, colours when standard error is a
@@ -148,7 +154,9 @@ impl Console {
     }
 
     fn lock_spans(&self) -> MutexGuard<'_, HashMap<u64, SpanEntry>> {
-        self.spans.lock().unwrap_or_else(|poisoned| poisoned.into_inner())
+        self.spans
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 
     // Formats values outside every lock: a `Debug` impl may itself emit events.
@@ -164,7 +172,12 @@ impl Console {
         let spans = self.lock_spans();
         let chain: Vec<&SpanEntry> = match parent {
             Parent::Root => Vec::new(),
-            Parent::Current => self.stacks.snapshot().iter().filter_map(|id| spans.get(&id.into_u64())).collect(),
+            Parent::Current => self
+                .stacks
+                .snapshot()
+                .iter()
+                .filter_map(|id| spans.get(&id.into_u64()))
+                .collect(),
             Parent::Explicit(id) => {
                 let mut chain = Vec::new();
                 let mut next = spans.get(&id.into_u64());
@@ -175,7 +188,10 @@ impl Console {
                     if chain.len() > spans.len() {
                         break;
                     }
-                    next = entry.parent.as_ref().and_then(|parent| spans.get(&parent.into_u64()));
+                    next = entry
+                        .parent
+                        .as_ref()
+                        .and_then(|parent| spans.get(&parent.into_u64()));
                 }
                 chain.reverse();
                 chain
@@ -211,14 +227,22 @@ impl Console {
             line.push(' ');
         }
         let level = *metadata.level();
-        self.style.paint(&mut line, Style::level_code(level), format_args!("{:>5}", level));
+        self.style.paint(
+            &mut line,
+            Style::level_code(level),
+            format_args!("{:>5}", level),
+        );
         line.push(' ');
-        self.style.paint(&mut line, "2", format_args!("{}:", metadata.target()));
+        self.style
+            .paint(&mut line, "2", format_args!("{}:", metadata.target()));
         let spans = self.span_prefix(event.parent());
         if !spans.is_empty() {
             let _ = write!(line, " {}:", spans);
         }
-        for part in message.iter().chain(Some(&fields).filter(|f| !f.is_empty())) {
+        for part in message
+            .iter()
+            .chain(Some(&fields).filter(|f| !f.is_empty()))
+        {
             line.push(' ');
             line.push_str(part);
         }
@@ -252,7 +276,12 @@ impl Subscriber for Console {
             Parent::Explicit(id) => Some(id.clone()),
         };
         let id = self.next_id.fetch_add(1, Ordering::Relaxed);
-        let entry = SpanEntry { metadata: attributes.metadata(), fields, parent, handles: 1 };
+        let entry = SpanEntry {
+            metadata: attributes.metadata(),
+            fields,
+            parent,
+            handles: 1,
+        };
         self.lock_spans().insert(id, entry);
         Id::from_u64(id)
     }
@@ -274,10 +303,15 @@ impl Subscriber for Console {
 
     fn event(&self, event: &Event<'_>) {
         let line = self.line(event);
-        let mut writer = self.writer.lock().unwrap_or_else(|poisoned| poisoned.into_inner());
+        let mut writer = self
+            .writer
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner());
         // A console that cannot be written to has nowhere to report that; dropping the line
         // keeps the program running.
-        let _ = writer.write_all(line.as_bytes()).and_then(|()| writer.flush());
+        let _ = writer
+            .write_all(line.as_bytes())
+            .and_then(|()| writer.flush());
     }
 
     fn enter(&self, span: &Id) {

@@ -1,0 +1,125 @@
+//! Measures what a span costs a small function, against the same function without one, in
+//! one run: disabled (no subscriber), disabled by level (a subscriber that wants less), and
+//! enabled with a subscriber that does nothing.
+//!
+//! `cargo run --release -p quillow --example span_bench [iterations]`
+
+use quillow::span::{Attributes, Id, Record};
+use quillow::{Event, Level, LevelFilter, Metadata, Subscriber};
+use std::time::Instant;
+
+// A barrier against constant folding that also builds with compilers older than
+// `std::hint::black_box`: a volatile read cannot be optimised away or predicted.
+#[inline(always)]
+fn opaque<T: Copy>(value: T) -> T {
+    // Safety: reading a live, aligned local.
+    unsafe { std::ptr::read_volatile(&value) }
+}
+
+#[inline(never)]
+fn plain(x: u64) -> u64 {
+    x.wrapping_mul(0x9E37_79B9_7F4A_7C15).rotate_left(17) ^ x
+}
+
+// The body `#[instrument]` writes for `fn plain(x: u64)`, at the given level.
+macro_rules! instrumented {
+    ($name:ident, $level:expr) => {
+        #[inline(never)]
+        fn $name(x: u64) -> u64 {
+            #[allow(clippy::suspicious_else_formatting)]
+            {
+                let __quillow_attr_span;
+                let __quillow_attr_guard;
+                if ::quillow::level_enabled!($level)
+                    || ::quillow::if_log_enabled!($level, { true } else { false })
+                {
+                    __quillow_attr_span =
+                        ::quillow::span!(target: module_path!(), $level, "plain", x = x,);
+                    __quillow_attr_guard = __quillow_attr_span.enter();
+                }
+                #[warn(clippy::suspicious_else_formatting)]
+                {
+                    x.wrapping_mul(0x9E37_79B9_7F4A_7C15).rotate_left(17) ^ x
+                }
+            }
+        }
+    };
+}
+
+instrumented!(with_info_span, ::quillow::Level::INFO);
+instrumented!(with_debug_span, ::quillow::Level::DEBUG);
+
+// Wants INFO and less verbose levels, and does nothing with them.
+struct NoOp;
+
+impl Subscriber for NoOp {
+    fn enabled(&self, metadata: &Metadata) -> bool {
+        *metadata.level() <= Level::INFO
+    }
+    fn max_level_hint(&self) -> Option<LevelFilter> {
+        Some(LevelFilter::INFO)
+    }
+    fn new_span(&self, _: &Attributes<'_>) -> Id {
+        Id::from_u64(1)
+    }
+    fn record(&self, _: &Id, _: &Record<'_>) {}
+    fn record_follows_from(&self, _: &Id, _: &Id) {}
+    fn event(&self, _: &Event<'_>) {}
+    fn enter(&self, _: &Id) {}
+    fn exit(&self, _: &Id) {}
+}
+
+// Nanoseconds per call of `f`, the best of several rounds to keep scheduling noise out.
+fn measure(f: fn(u64) -> u64, iterations: u64) -> f64 {
+    let mut best = f64::INFINITY;
+    for _ in 0..5 {
+        let start = Instant::now();
+        let mut acc = 0u64;
+        for i in 0..iterations {
+            acc = acc.wrapping_add(f(opaque(i)));
+        }
+        let elapsed = start.elapsed().as_nanos() as f64 / iterations as f64;
+        opaque(acc);
+        best = best.min(elapsed);
+    }
+    best
+}
+
+fn report(label: &str, baseline: f64, ns: f64) {
+    println!(
+        "{:<44} {:>8.2} ns/call  {:>6.2}x plain",
+        label,
+        ns,
+        ns / baseline
+    );
+}
+
+fn main() {
+    let iterations: u64 = std::env::args()
+        .nth(1)
+        .and_then(|arg| arg.parse().ok())
+        .unwrap_or(20_000_000);
+    println!("{} iterations per round, best of 5 rounds", iterations);
+
+    let baseline = measure(plain, iterations);
+    report("plain function (no subscriber)", baseline, baseline);
+    report(
+        "INFO span, no subscriber (disabled)",
+        baseline,
+        measure(with_info_span, iterations),
+    );
+
+    quillow::set_global_default(NoOp).expect("the benchmark sets the only global default");
+    let baseline = measure(plain, iterations);
+    report("plain function (no-op subscriber)", baseline, baseline);
+    report(
+        "DEBUG span, subscriber wants INFO (disabled)",
+        baseline,
+        measure(with_debug_span, iterations),
+    );
+    report(
+        "INFO span, no-op subscriber (enabled)",
+        baseline,
+        measure(with_info_span, iterations),
+    );
+}
