@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "syntax/lexer.h"
@@ -81,6 +82,51 @@ void BM_RelexBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RelexBaseline);
+
+// The three side by side in one loop, reported as ratios: expansion time over copy time, and
+// relexing time over expansion time.
+void BM_QuoteRatios(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  static const Template t{kText};
+  Inputs keep;
+  const TokenStream done = expand(t, keep);
+  std::string text = kText;
+  Clock::duration expanding{}, copying{}, relexing{};
+  constexpr int kRounds = 64;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+      SymbolScope scope;
+      Inputs in;
+      TokenStream out = expand(t, in);
+      benchmark::DoNotOptimize(out.records_vector().data());
+    }
+    auto t1 = Clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+      SymbolScope scope;
+      Inputs in;
+      TokenStream out = done;
+      benchmark::DoNotOptimize(out.records_vector().data());
+    }
+    auto t2 = Clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+      SymbolScope scope;
+      Inputs in;
+      SourceMap map;
+      auto r = lex(map, "template", text);
+      benchmark::DoNotOptimize(r);
+    }
+    auto t3 = Clock::now();
+    expanding += t1 - t0;
+    copying += t2 - t1;
+    relexing += t3 - t2;
+  }
+  state.counters["expand_over_copy"] =
+      static_cast<double>(expanding.count()) / static_cast<double>(copying.count());
+  state.counters["relex_over_expand"] =
+      static_cast<double>(relexing.count()) / static_cast<double>(expanding.count());
+}
+BENCHMARK(BM_QuoteRatios);
 
 }  // namespace
 }  // namespace quillow
