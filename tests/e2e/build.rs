@@ -11,6 +11,10 @@ use std::process::Command;
 
 const CASES: &[&str] = &["src/cases.rs", "src/modern.rs"];
 
+/// Groups nested inside one another in `deep.rs`. rustc itself overflows its stack somewhere
+/// between 5,000 and 20,000 levels; the macro must not add a limit of its own below that.
+const DEPTH: usize = 3000;
+
 fn main() {
     let out = PathBuf::from(env::var("OUT_DIR").unwrap());
     for case in CASES {
@@ -23,6 +27,7 @@ fn main() {
         )
         .unwrap();
     }
+    fs::write(out.join("deep.rs"), deeply_nested(DEPTH)).unwrap();
     let minor = rustc_minor();
     if minor >= 80 {
         println!("cargo:rustc-check-cfg=cfg(quillow_modern_rust)");
@@ -43,6 +48,25 @@ fn without_attribute(text: &str) -> String {
         out.push('\n');
     }
     out
+}
+
+/// An annotated function whose body holds `depth` nested groups, inside a macro call so that
+/// rustc keeps them as plain tokens.
+fn deeply_nested(depth: usize) -> String {
+    let mut groups = String::new();
+    for i in 0..depth {
+        groups.push(['(', '[', '{'][i % 3]);
+    }
+    for i in (0..depth).rev() {
+        groups.push([')', ']', '}'][i % 3]);
+    }
+    format!(
+        "macro_rules! count_opening {{ ($($t:tt)*) => {{ stringify!($($t)*).matches(|c| \"([{{\".contains(c)).count() }} }}\n\
+         pub const DEPTH: usize = {};\n\
+         #[quillow::instrument]\n\
+         pub fn deeply_nested() -> usize {{ count_opening!({}) }}\n",
+        depth, groups
+    )
 }
 
 fn rustc_minor() -> u32 {

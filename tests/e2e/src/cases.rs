@@ -156,3 +156,15 @@ macro_rules! make_adder {
 make_adder!(add_u8, u8, 1);
 make_adder!(add_f32, f32, 0.5 * 2.0);
 make_adder!(add_i64, i64, -1 - 1);
+
+// A negative number captured as `$l:literal` may reach the macro as one literal token, `-1`.
+macro_rules! make_literal_pair {
+    ($name:ident, $a:literal, $b:literal) => {
+        #[instrument]
+        pub fn $name() -> (i32, f64) {
+            ($a, $b)
+        }
+    };
+}
+
+make_literal_pair!(sub_literal, -1, -2.5);

@@ -18,3 +18,8 @@ pub mod instrumented_modern;
 pub mod plain_modern {
     include!(concat!(env!("OUT_DIR"), "/plain_modern.rs"));
 }
+
+/// An annotated function holding thousands of nested groups (written by build.rs).
+pub mod deep {
+    include!(concat!(env!("OUT_DIR"), "/deep.rs"));
+}

@@ -84,11 +84,18 @@ fn unsafe_and_const_generic_functions() {
 }
 
 #[test]
+fn thousands_of_nested_groups_come_back_whole() {
+    assert_eq!(quillow_e2e::deep::deeply_nested(), quillow_e2e::deep::DEPTH);
+}
+
+#[test]
 fn functions_made_by_macro_rules() {
     assert_eq!(instrumented::add_u8(2, 3), plain::add_u8(2, 3));
     assert_eq!(instrumented::add_f32(0.25, 0.5), plain::add_f32(0.25, 0.5));
     assert_eq!(instrumented::add_i64(-5, 8), plain::add_i64(-5, 8));
     assert_eq!(instrumented::add_i64(-5, 8), 1);
+    assert_eq!(instrumented::sub_literal(), plain::sub_literal());
+    assert_eq!(instrumented::sub_literal(), (-1, -2.5));
 }
 
 struct NoopWaker;
