@@ -24,7 +24,6 @@ fn main() {
     }
 
     let sources = read_sources(&root);
-    watch_inputs(&root, &sources);
 
     let cxx = env::var("CXX").unwrap_or_else(|_| "c++".to_string());
     let extra: Vec<String> = env::var("CXXFLAGS")
@@ -35,6 +34,7 @@ fn main() {
     let obj_dir = out_dir.join("core");
     fs::create_dir_all(&obj_dir).expect("cannot create the object folder");
     let objects = compile_all(&cxx, &extra, &root, &obj_dir, &sources);
+    watch_inputs(&root, &sources, &objects);
 
     let lib = out_dir.join("libquillow_core.a");
     let _ = fs::remove_file(&lib);
@@ -66,29 +66,24 @@ fn read_sources(root: &Path) -> Vec<String> {
     sources
 }
 
-/// Asks cargo to rerun this script when any source, header or `.def` list beside them changes.
-fn watch_inputs(root: &Path, sources: &[String]) {
-    let mut folders: Vec<PathBuf> = sources
-        .iter()
-        .filter_map(|s| root.join(s).parent().map(Path::to_path_buf))
-        .collect();
-    folders.sort();
-    folders.dedup();
-    for folder in folders {
-        let entries = match fs::read_dir(&folder) {
-            Ok(entries) => entries,
-            Err(_) => continue,
-        };
-        for entry in entries.flatten() {
-            let path = entry.path();
-            let watched = matches!(
-                path.extension().and_then(|e| e.to_str()),
-                Some("cpp") | Some("h") | Some("def")
-            );
-            if watched {
-                println!("cargo:rerun-if-changed={}", path.display());
-            }
-        }
+/// Asks cargo to rerun this script when a source or anything it includes from the package
+/// changes, as listed in the dependency files the compiler wrote beside the objects.
+fn watch_inputs(root: &Path, sources: &[String], objects: &[PathBuf]) {
+    let mut inputs: Vec<PathBuf> = sources.iter().map(|s| root.join(s)).collect();
+    for object in objects {
+        let deps = fs::read_to_string(object.with_extension("d")).unwrap_or_default();
+        // "object.o: a.cpp b.h \\\n c.def"; an escaped space belongs to a path.
+        let deps = deps.replace("\\\n", " ").replace("\\ ", "\u{0}");
+        let paths = deps
+            .split_whitespace()
+            .skip(1)
+            .map(|p| PathBuf::from(p.replace('\u{0}', " ")));
+        inputs.extend(paths.filter(|p| p.starts_with(root)));
+    }
+    inputs.sort();
+    inputs.dedup();
+    for input in inputs {
+        println!("cargo:rerun-if-changed={}", input.display());
     }
 }
 
@@ -125,6 +120,9 @@ fn compile_all(
                     .arg("-I")
                     .arg(root)
                     .args(extra)
+                    .arg("-MMD")
+                    .arg("-MF")
+                    .arg(objects[i].with_extension("d"))
                     .arg(root.join(&sources[i]))
                     .arg("-o")
                     .arg(&objects[i]);
