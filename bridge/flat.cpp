@@ -1,5 +1,6 @@
 #include "bridge/flat.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -138,7 +139,8 @@ bool valid_identifier(std::string_view text, bool raw) {
 
 std::optional<LitKind> classify_literal(std::string_view t) {
   if (t.empty()) return std::nullopt;
-  // The compiler hands a negative number as one literal token (`-1`), e.g. from a `$l:literal`.
+  // A negative number can be one literal token (`-1`), e.g. one made by another macro with
+  // `Literal::i32_unsuffixed(-1)`.
   if (t[0] == '-') {
     if (t.size() < 2 || !is_ascii_digit(t[1])) return std::nullopt;
     t.remove_prefix(1);
@@ -271,6 +273,10 @@ Result<QuillowOutput*> expand_checked(const QuillowInput* input, ExpandFn fn) {
   Result<TokenStream> item = decode_tokens(input->item, input->span_count);
   if (!item) return std::move(item).error();
   TokenStream result = fn(*args, *item);
+  // The core can only refer to spans it was given; any other id is a fault of the core.
+  for (const Token& t : result.records_vector()) {
+    if (std::max({t.span.id, t.open.id, t.close.id}) >= input->span_count) return internal();
+  }
   return encode_tokens(result);
 }
 

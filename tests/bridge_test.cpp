@@ -191,6 +191,11 @@ TEST(BridgeEncoding, MalformedBuffersAreRejected) {
 TokenStream identity(TokenSlice, TokenSlice item) { return TokenStream(item); }
 TokenStream throws_runtime_error(TokenSlice, TokenSlice) { throw std::runtime_error("boom"); }
 TokenStream throws_int(TokenSlice, TokenSlice) { throw 42; }
+TokenStream returns_unknown_span(TokenSlice, TokenSlice item) {
+  TokenStream ts(item);
+  ts.punct(';', Spacing::Alone, Span{2});
+  return ts;
+}
 TokenStream returns_bad_ident(TokenSlice, TokenSlice) {
   TokenStream ts;
   ts.ident(intern("not an identifier"), Span{1});
@@ -246,6 +251,7 @@ TEST(BridgeExpand, FailuresBecomeOneCompileErrorAtTheCallSite) {
   expect_same(run(&input, &throws_runtime_error, 2), internal);
   expect_same(run(&input, &throws_int, 2), internal);
   expect_same(run(&input, &returns_bad_ident, 2), internal);
+  expect_same(run(&input, &returns_unknown_span, 2), internal);
 
   const TokenStream malformed = compile_error_at_call_site(msg::bridge_malformed_tokens);
   expect_same(run(nullptr, &identity, 2), malformed);

@@ -157,7 +157,8 @@ make_adder!(add_u8, u8, 1);
 make_adder!(add_f32, f32, 0.5 * 2.0);
 make_adder!(add_i64, i64, -1 - 1);
 
-// A negative number captured as `$l:literal` may reach the macro as one literal token, `-1`.
+// A negative number captured as `$l:literal` reaches the macro as `-` and `1` in a group
+// without delimiters.
 macro_rules! make_literal_pair {
     ($name:ident, $a:literal, $b:literal) => {
         #[instrument]
