@@ -35,7 +35,7 @@ class TemplateCompiler {
   void compile(TokenSlice tokens, bool in_repetition) {
     const Token* p = tokens.data();
     const Token* end = tokens.data_end();
-    while (p < end && t_.error_.empty()) {
+    while (t_.error_.empty() && p < end) {
       if (p->is_punct('$')) {
         p = compile_dollar(p, end, in_repetition);
         continue;
