@@ -1,6 +1,7 @@
 #include "syntax/lexer.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -81,16 +82,14 @@ class InternCache {
   // Sized to the input, so that lexing a short template clears only a small table.
   explicit InternCache(size_t input_size) {
     size_t size = 64;
-    while (size < 4096 && size * 16 < input_size) size *= 2;
+    while (size < 16384 && size * 16 < input_size) size *= 2;
     entries_.resize(size);
     mask_ = size - 1;
   }
 
   Symbol intern(std::string_view text) {
     if (text.size() > 24) return quillow::intern(text);
-    uint32_t h = 2166136261u;
-    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    Entry& e = entries_[(h ^ (h >> 15)) & mask_];
+    Entry& e = entries_[hash(text) & mask_];
     if (e.text.size() == text.size() && e.symbol.id != 0 &&
         std::memcmp(e.text.data(), text.data(), text.size()) == 0)
       return e.symbol;
@@ -100,6 +99,20 @@ class InternCache {
   }
 
  private:
+  // The first and last eight bytes (overlapping for short texts) and the length, mixed by
+  // multiplication: identifiers differ mostly at their ends.
+  static uint64_t hash(std::string_view t) {
+    uint64_t a = 0, b = 0;
+    if (t.size() >= 8) {
+      std::memcpy(&a, t.data(), 8);
+      std::memcpy(&b, t.data() + t.size() - 8, 8);
+    } else {
+      for (char c : t) a = (a << 8) | static_cast<unsigned char>(c);
+    }
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ t.size();
+    return h ^ (h >> 29);
+  }
+
   struct Entry {
     std::string_view text;
     Symbol symbol;
@@ -115,6 +128,8 @@ class Lexer {
   Lexer(SourceMap& map, uint32_t file)
       : map_(map), file_(file), src_(map.file_text(file)), cache_(src_.size()) {
     n_ = static_cast<uint32_t>(src_.size());
+    // The scanning loops rely on the NUL that ends a std::string's buffer.
+    assert(src_.data()[src_.size()] == '\0');
   }
 
   Result<TokenStream> run() {
@@ -134,6 +149,8 @@ class Lexer {
   // ---- positions and characters -----------------------------------------------------------
 
   unsigned char at(uint32_t i) const { return i < n_ ? static_cast<unsigned char>(src_[i]) : 0; }
+  // The byte at i <= n_, where n_ holds the NUL that ends the buffer: no bounds check needed.
+  unsigned char byte(uint32_t i) const { return static_cast<unsigned char>(src_.data()[i]); }
   bool at_is(uint32_t i, char c) const { return i < n_ && src_[i] == c; }
 
   Utf8Char decode(uint32_t i) const {
@@ -158,17 +175,17 @@ class Lexer {
     return u.len && is_xid_start(u.c) ? u.len : 0;
   }
 
-  // The end of the identifier characters from i on.
-  uint32_t ident_continue_end(uint32_t i) const {
+  // The end of the identifier characters from i on. The text is the buffer of a std::string,
+  // so the byte at n_ exists and is NUL, which has no class: the ASCII loop needs no bounds
+  // check.
+  uint32_t ident_continue_end(uint32_t i, bool* non_ascii = nullptr) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(src_.data());
     while (i < n_) {
-      unsigned char b = at(i);
-      if (b < 0x80) {
-        if (!has(b, kIdContinue)) break;
-        ++i;
-        continue;
-      }
+      while (has(p[i], kIdContinue)) ++i;
+      if (p[i] < 0x80) break;
       Utf8Char u = decode(i);
       if (u.len == 0 || !is_xid_continue(u.c)) break;
+      if (non_ascii) *non_ascii = true;
       i += u.len;
     }
     return i;
@@ -196,13 +213,8 @@ class Lexer {
   void emit(const Token& t) { tokens_.push_back(t); }
 
   // The symbol of an identifier: its text, in Normalization Form C when it is not ASCII.
-  Symbol ident_symbol(std::string_view name) {
-    for (char c : name) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        if (to_nfc(name, scratch_)) return intern(scratch_);
-        break;
-      }
-    }
+  Symbol ident_symbol(std::string_view name, bool non_ascii = true) {
+    if (non_ascii && to_nfc(name, scratch_)) return intern(scratch_);
     return cache_.intern(name);
   }
 
@@ -245,7 +257,7 @@ class Lexer {
     while (true) {
       if (!skip_trivia()) return false;
       if (pos_ >= n_) break;
-      unsigned char c = at(pos_);
+      unsigned char c = byte(pos_);
       bool ok;
       if (has(c, kIdStart)) {
         ok = lex_word();
@@ -363,9 +375,10 @@ class Lexer {
 
   bool skip_trivia() {
     while (pos_ < n_) {
-      unsigned char c = at(pos_);
+      unsigned char c = byte(pos_);
       if (has(c, kSpace)) {
-        ++pos_;
+        // Runs of indentation are common; the NUL after the text ends the run.
+        do ++pos_; while (has(byte(pos_), kSpace));
       } else if (c == '/' && at_is(pos_ + 1, '/')) {
         if (!line_comment()) return false;
       } else if (c == '/' && at_is(pos_ + 1, '*')) {
@@ -409,19 +422,19 @@ class Lexer {
   bool doc_comment(uint32_t lo, uint32_t hi, uint32_t text_lo, uint32_t text_hi, bool inner) {
     std::string_view text = slice(text_lo, text_hi);
     scratch_.assign(1, '"');
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') {
-        if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-        uint32_t at_cr = text_lo + static_cast<uint32_t>(i);
-        return fail(at_cr, at_cr + 1, std::string(msg::lex_bare_cr_in_doc_comment));
-      }
-    }
     if (text.find('\r') == std::string_view::npos) {
       append_debug_escaped(scratch_, text);
     } else {
+      // CR LF reads as LF; any other CR is refused.
       std::string normal;
-      for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) normal += text[i];
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+          normal += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+          uint32_t at_cr = text_lo + static_cast<uint32_t>(i);
+          return fail(at_cr, at_cr + 1, std::string(msg::lex_bare_cr_in_doc_comment));
+        }
+      }
       append_debug_escaped(scratch_, normal);
     }
     scratch_ += '"';
@@ -491,8 +504,8 @@ class Lexer {
   // cr"", r"").
   bool lex_word() {
     uint32_t start = pos_;
-    char c = static_cast<char>(at(start));
-    char c1 = static_cast<char>(at(start + 1));
+    char c = static_cast<char>(byte(start));
+    char c1 = static_cast<char>(byte(start + 1));
     if (c == 'r') {
       if (c1 == '#' && ident_start_len(start + 2)) return raw_identifier();
       if (c1 == '#' || c1 == '"') return lex_raw(start, start + 1, LitKind::StrRaw);
@@ -506,7 +519,8 @@ class Lexer {
       if (c1 == 'r' && (at_is(start + 2, '"') || at_is(start + 2, '#')))
         return lex_raw(start, start + 2, LitKind::CStrRaw);
     }
-    uint32_t end = ident_continue_end(start + ident_start_len(start));
+    bool non_ascii = byte(start) >= 0x80;
+    uint32_t end = ident_continue_end(start + ident_start_len(start), &non_ascii);
     // Since the 2021 edition an identifier directly followed by a quote or `#` is a reserved
     // prefix.
     if (at_is(end, '#') || at_is(end, '"') || at_is(end, '\'')) {
@@ -515,7 +529,7 @@ class Lexer {
       text += msg::lex_unknown_prefix_end;
       return fail(start, end, std::move(text));
     }
-    emit(Token::ident(ident_symbol(slice(start, end)), span(start, end)));
+    emit(Token::ident(ident_symbol(slice(start, end), non_ascii), span(start, end)));
     pos_ = end;
     return true;
   }

@@ -1,5 +1,7 @@
 #include "syntax/unescape.h"
 
+#include <array>
+
 #include "syntax/diagnostics.h"
 #include "syntax/unicode_xid.h"
 
@@ -231,6 +233,18 @@ bool unescape_body(std::string_view body, BodyMode mode, std::string* out, BodyE
   return BodyReader(body, mode, out, error).run();
 }
 
+namespace {
+
+// The bytes that a debug-formatted string writes as they are.
+constexpr std::array<bool, 256> make_plain() {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[c] = c != '"' && c != '\\' && c != '\'';
+  return t;
+}
+constexpr std::array<bool, 256> kPlain = make_plain();
+
+}  // namespace
+
 void append_debug_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   const char* p = text.data();
@@ -238,9 +252,7 @@ void append_debug_escaped(std::string& out, std::string_view text) {
   while (p < end) {
     // Copy the run of printable ASCII other than quotes and backslash in one go.
     const char* run = p;
-    while (p < end && static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F &&
-           *p != '"' && *p != '\\' && *p != '\'')
-      ++p;
+    while (p < end && kPlain[static_cast<unsigned char>(*p)]) ++p;
     if (p != run) out.append(run, static_cast<size_t>(p - run));
     if (p == end) break;
     auto b = static_cast<unsigned char>(*p);
