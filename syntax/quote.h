@@ -132,7 +132,8 @@ class Template {
   std::string error_;
 };
 
-// Builders for generated code.
+// Builders for generated code. A string literal from any text is `make_string_literal`
+// (syntax/literal.h).
 // An identifier with `span`; `r#name` makes a raw identifier.
 Token make_ident(std::string_view name, Span span);
 // An unsuffixed decimal integer literal.
