@@ -105,6 +105,36 @@ TEST(MakeStringLiteral, AnyTextSurvivesTheRoundTrip) {
   }
 }
 
+// A doc comment's attribute holds a string literal whose value is the comment's text exactly.
+TEST(StringValue, DocCommentTextSurvivesTheAttribute) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    SymbolScope scope;
+    std::string text = random_text(rng);
+    // A line comment ends at the line end and cannot hold a CR; a block comment cannot hold
+    // `*/` and must not be empty nor start with `*`; neither may start with `!` or `/` (each
+    // would change the comment's kind).
+    for (char& c : text)
+      if (c == '\n' || c == '\r') c = ' ';
+    size_t close;
+    while ((close = text.find("*/")) != std::string::npos) text[close] = '_';
+    bool block = i % 2 == 1;
+    bool kind_changing = text.empty() ? block
+                                      : text[0] == '!' || text[0] == '/' || (block && text[0] == '*');
+    if (kind_changing) text.insert(0, " ");
+    std::string src = block ? "/**" + text + "*/" : "///" + text;
+    if (block && text.find("/*") != std::string::npos) continue;  // nested comments
+    SourceMap map;
+    auto r = lex(map, "t.rs", src);
+    ASSERT_TRUE(r) << src << ": " << r.error().text();
+    ASSERT_EQ(r->records(), 5u) << src;  // # [doc = "..."]
+    const Token& lit = r->records_vector()[4];
+    std::optional<std::string> value = string_value(lit);
+    ASSERT_TRUE(value.has_value()) << lit.symbol().text();
+    EXPECT_EQ(*value, text) << lit.symbol().text();
+  }
+}
+
 TEST(IntegerValue, BasesSeparatorsSuffixesAndOverflow) {
   SymbolScope scope;
   const std::vector<std::pair<const char*, uint64_t>> cases = {
