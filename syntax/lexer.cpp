@@ -28,13 +28,16 @@ constexpr std::array<uint8_t, 256> make_classes() {
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdStart | kIdContinue;
   for (int c = '0'; c <= '9'; ++c) t[c] = kIdContinue | kDigit;
   t['_'] = kIdStart | kIdContinue;
-  for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) t[static_cast<unsigned char>(c)] = kPunct;
+  for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'"))
+    t[static_cast<unsigned char>(c)] = kPunct;
   for (char c : std::string_view(" \t\n\v\f\r")) t[static_cast<unsigned char>(c)] = kSpace;
   return t;
 }
 constexpr std::array<uint8_t, 256> kClass = make_classes();
 
-inline bool has(unsigned char c, uint8_t bits) { return (kClass[c] & bits) != 0; }
+inline bool has(unsigned char c, uint8_t bits) {
+  return (kClass[c] & bits) != 0;
+}
 
 // Whitespace beyond ASCII (Pattern_White_Space).
 bool is_unicode_space(char32_t c) {
@@ -133,7 +136,8 @@ class Lexer {
   }
 
   Result<TokenStream> run() {
-    if (src_.size() > UINT32_MAX - 16) return Error(span(0, 0), std::string(msg::lex_source_too_large));
+    if (src_.size() > UINT32_MAX - 16)
+      return Error(span(0, 0), std::string(msg::lex_source_too_large));
     size_t bad = 0;
     if (!valid_utf8(src_, bad))
       return Error(span(static_cast<uint32_t>(bad), static_cast<uint32_t>(bad + 1)),
@@ -265,17 +269,34 @@ class Lexer {
         ok = lex_number();
       } else {
         switch (c) {
-          case '\'': ok = lex_quote(); break;
-          case '"': ok = lex_quoted(pos_, pos_ + 1, LitKind::Str); break;
-          case '(': ok = open_group(Delimiter::Parenthesis); break;
-          case '[': ok = open_group(Delimiter::Bracket); break;
-          case '{': ok = open_group(Delimiter::Brace); break;
-          case ')': ok = close_group(Delimiter::Parenthesis, ')'); break;
-          case ']': ok = close_group(Delimiter::Bracket, ']'); break;
-          case '}': ok = close_group(Delimiter::Brace, '}'); break;
+          case '\'':
+            ok = lex_quote();
+            break;
+          case '"':
+            ok = lex_quoted(pos_, pos_ + 1, LitKind::Str);
+            break;
+          case '(':
+            ok = open_group(Delimiter::Parenthesis);
+            break;
+          case '[':
+            ok = open_group(Delimiter::Bracket);
+            break;
+          case '{':
+            ok = open_group(Delimiter::Brace);
+            break;
+          case ')':
+            ok = close_group(Delimiter::Parenthesis, ')');
+            break;
+          case ']':
+            ok = close_group(Delimiter::Bracket, ']');
+            break;
+          case '}':
+            ok = close_group(Delimiter::Brace, '}');
+            break;
           default:
             if (has(c, kPunct)) {
-              emit(Token::punct(static_cast<char>(c), joint_at(pos_ + 1) ? Spacing::Joint : Spacing::Alone,
+              emit(Token::punct(static_cast<char>(c),
+                                joint_at(pos_ + 1) ? Spacing::Joint : Spacing::Alone,
                                 span(pos_, pos_ + 1)));
               ++pos_;
               ok = true;
@@ -378,7 +399,8 @@ class Lexer {
       unsigned char c = byte(pos_);
       if (has(c, kSpace)) {
         // Runs of indentation are common; the NUL after the text ends the run.
-        do ++pos_; while (has(byte(pos_), kSpace));
+        do ++pos_;
+        while (has(byte(pos_), kSpace));
       } else if (c == '/' && at_is(pos_ + 1, '/')) {
         if (!line_comment()) return false;
       } else if (c == '/' && at_is(pos_ + 1, '*')) {
@@ -553,15 +575,24 @@ class Lexer {
 
   static BodyMode body_mode(LitKind k) {
     switch (k) {
-      case LitKind::Char: return BodyMode::Char;
-      case LitKind::Byte: return BodyMode::Byte;
-      case LitKind::Str: return BodyMode::Str;
-      case LitKind::ByteStr: return BodyMode::ByteStr;
-      case LitKind::CStr: return BodyMode::CStr;
-      case LitKind::StrRaw: return BodyMode::RawStr;
-      case LitKind::ByteStrRaw: return BodyMode::RawByteStr;
-      case LitKind::CStrRaw: return BodyMode::RawCStr;
-      default: return BodyMode::Str;
+      case LitKind::Char:
+        return BodyMode::Char;
+      case LitKind::Byte:
+        return BodyMode::Byte;
+      case LitKind::Str:
+        return BodyMode::Str;
+      case LitKind::ByteStr:
+        return BodyMode::ByteStr;
+      case LitKind::CStr:
+        return BodyMode::CStr;
+      case LitKind::StrRaw:
+        return BodyMode::RawStr;
+      case LitKind::ByteStrRaw:
+        return BodyMode::RawByteStr;
+      case LitKind::CStrRaw:
+        return BodyMode::RawCStr;
+      default:
+        return BodyMode::Str;
     }
   }
 
@@ -660,8 +691,9 @@ class Lexer {
   bool lex_char(uint32_t start, uint32_t open, LitKind kind) {
     std::optional<uint32_t> close = single_quoted_close(open);
     if (!close) {
-      return fail(start, open, std::string(kind == LitKind::Byte ? msg::lex_unterminated_byte
-                                                                 : msg::lex_unterminated_char));
+      return fail(start, open,
+                  std::string(kind == LitKind::Byte ? msg::lex_unterminated_byte
+                                                    : msg::lex_unterminated_char));
     }
     return finish_char(start, open, *close, kind);
   }

@@ -11,11 +11,15 @@ namespace {
 bool is_raw(BodyMode m) {
   return m == BodyMode::RawStr || m == BodyMode::RawByteStr || m == BodyMode::RawCStr;
 }
-bool is_single(BodyMode m) { return m == BodyMode::Char || m == BodyMode::Byte; }
+bool is_single(BodyMode m) {
+  return m == BodyMode::Char || m == BodyMode::Byte;
+}
 bool is_bytes(BodyMode m) {
   return m == BodyMode::Byte || m == BodyMode::ByteStr || m == BodyMode::RawByteStr;
 }
-bool is_c(BodyMode m) { return m == BodyMode::CStr || m == BodyMode::RawCStr; }
+bool is_c(BodyMode m) {
+  return m == BodyMode::CStr || m == BodyMode::RawCStr;
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -84,8 +88,8 @@ class BodyReader {
       return true;
     }
     if (is_bytes(mode_)) {
-      std::string_view m = mode_ == BodyMode::Byte ? msg::esc_non_ascii_in_byte
-                                                   : msg::esc_non_ascii_in_byte_string;
+      std::string_view m =
+          mode_ == BodyMode::Byte ? msg::esc_non_ascii_in_byte : msg::esc_non_ascii_in_byte_string;
       return fail(i_, i_ + utf8_len(), std::string(m));
     }
     Utf8Char u = decode_utf8(s_.data() + i_, s_.data() + s_.size());
@@ -122,18 +126,32 @@ class BodyReader {
     char c = s_[i_ + 1];
     i_ += 2;
     switch (c) {
-      case 'n': emit_byte('\n'); return true;
-      case 'r': emit_byte('\r'); return true;
-      case 't': emit_byte('\t'); return true;
-      case '\\': emit_byte('\\'); return true;
-      case '\'': emit_byte('\''); return true;
-      case '"': emit_byte('"'); return true;
+      case 'n':
+        emit_byte('\n');
+        return true;
+      case 'r':
+        emit_byte('\r');
+        return true;
+      case 't':
+        emit_byte('\t');
+        return true;
+      case '\\':
+        emit_byte('\\');
+        return true;
+      case '\'':
+        emit_byte('\'');
+        return true;
+      case '"':
+        emit_byte('"');
+        return true;
       case '0':
         if (is_c(mode_)) return fail(start, i_, std::string(msg::esc_nul_in_c_string));
         emit_byte(0);
         return true;
-      case 'x': return hex_escape(start);
-      case 'u': return unicode_escape(start);
+      case 'x':
+        return hex_escape(start);
+      case 'u':
+        return unicode_escape(start);
       case '\n':
       case '\r':
         if (is_single(mode_)) break;
@@ -144,7 +162,8 @@ class BodyReader {
           ++i_;
         produced = false;
         return true;
-      default: break;
+      default:
+        break;
     }
     // The error points at the character after the backslash.
     i_ = start + 1;
@@ -197,8 +216,7 @@ class BodyReader {
       }
       int d = hex_value(c);
       if (d < 0) {
-        if (c == '"' || c == '\'')
-          return fail(start, i_, std::string(msg::esc_unclosed_unicode));
+        if (c == '"' || c == '\'') return fail(start, i_, std::string(msg::esc_unclosed_unicode));
         return fail(i_, i_ + utf8_len(), with_char(msg::esc_invalid_in_unicode));
       }
       if (++digits > 6) {
@@ -257,14 +275,36 @@ void append_debug_escaped(std::string& out, std::string_view text) {
     if (p == end) break;
     auto b = static_cast<unsigned char>(*p);
     switch (b) {
-      case '\t': out += "\\t"; ++p; continue;
-      case '\r': out += "\\r"; ++p; continue;
-      case '\n': out += "\\n"; ++p; continue;
-      case '\\': out += "\\\\"; ++p; continue;
-      case '"': out += "\\\""; ++p; continue;
-      case '\'': out += "\\'"; ++p; continue;
-      case '\0': out += "\\0"; ++p; continue;
-      default: break;
+      case '\t':
+        out += "\\t";
+        ++p;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++p;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++p;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++p;
+        continue;
+      case '"':
+        out += "\\\"";
+        ++p;
+        continue;
+      case '\'':
+        out += "\\'";
+        ++p;
+        continue;
+      case '\0':
+        out += "\\0";
+        ++p;
+        continue;
+      default:
+        break;
     }
     if (b >= 0x20 && b < 0x7F) {
       out += static_cast<char>(b);

@@ -70,8 +70,9 @@ bool to_nfc(std::string_view text, std::string& out) {
     }
     size_t j = i;
     while (j < chars.size() && combining_class(chars[j]) != 0) ++j;
-    std::stable_sort(chars.begin() + static_cast<long>(i), chars.begin() + static_cast<long>(j),
-                     [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+    std::stable_sort(
+        chars.begin() + static_cast<long>(i), chars.begin() + static_cast<long>(j),
+        [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
     i = j;
   }
   // Canonical composition: a mark joins the last starter unless a character of the same or a

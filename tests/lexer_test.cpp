@@ -90,28 +90,50 @@ TEST(Lexer, IdentifiersLifetimesAndRawForms) {
 
 TEST(Lexer, EveryLiteralFormKeepsItsTextAndKind) {
   const std::vector<std::pair<const char*, LitKind>> cases = {
-      {"'a'", LitKind::Char},           {"'\\u{1F600}'", LitKind::Char},
-      {"'\\''", LitKind::Char},         {"'\"'", LitKind::Char},
-      {"'😀'", LitKind::Char},           {"'\\x7f'", LitKind::Char},
-      {"'a'suffix", LitKind::Char},     {"b'a'", LitKind::Byte},
-      {"b'\\xff'", LitKind::Byte},      {"\"\"", LitKind::Str},
-      {"\"a\\\"b\\\\\"", LitKind::Str}, {"\"line\\\n   next\"", LitKind::Str},
-      {"\"a\"suffix", LitKind::Str},    {"\"é\\u{10FFFF}\"", LitKind::Str},
-      {"b\"\\x00\\xff\"", LitKind::ByteStr}, {"c\"é\\xff\"", LitKind::CStr},
-      {"r\"a\\b\"", LitKind::StrRaw},   {"r#\"a\"b\"#", LitKind::StrRaw},
-      {"r##\"a\"#b\"##", LitKind::StrRaw}, {"br\"z\"", LitKind::ByteStrRaw},
-      {"br#\"\"\"#", LitKind::ByteStrRaw}, {"cr\"x\"", LitKind::CStrRaw},
-      {"cr#\"y\"#", LitKind::CStrRaw},  {"r\"x\"_s", LitKind::StrRaw},
-      {"0", LitKind::Integer},          {"1_000i128", LitKind::Integer},
-      {"0xffu64", LitKind::Integer},    {"0o17", LitKind::Integer},
-      {"0b1010_1010", LitKind::Integer}, {"1usize", LitKind::Integer},
-      {"0x1e5", LitKind::Integer},      {"0x1f32", LitKind::Integer},
-      {"1u8", LitKind::Integer},        {"1_", LitKind::Integer},
-      {"1.0", LitKind::Float},          {"1.", LitKind::Float},
-      {"1e10", LitKind::Float},         {"1.5E-3", LitKind::Float},
-      {"1e+5", LitKind::Float},         {"1e_5", LitKind::Float},
-      {"2.5f32", LitKind::Float},       {"1f64", LitKind::Float},
-      {"1.0e5f64", LitKind::Float},     {"0.1", LitKind::Float},
+      {"'a'", LitKind::Char},
+      {"'\\u{1F600}'", LitKind::Char},
+      {"'\\''", LitKind::Char},
+      {"'\"'", LitKind::Char},
+      {"'😀'", LitKind::Char},
+      {"'\\x7f'", LitKind::Char},
+      {"'a'suffix", LitKind::Char},
+      {"b'a'", LitKind::Byte},
+      {"b'\\xff'", LitKind::Byte},
+      {"\"\"", LitKind::Str},
+      {"\"a\\\"b\\\\\"", LitKind::Str},
+      {"\"line\\\n   next\"", LitKind::Str},
+      {"\"a\"suffix", LitKind::Str},
+      {"\"é\\u{10FFFF}\"", LitKind::Str},
+      {"b\"\\x00\\xff\"", LitKind::ByteStr},
+      {"c\"é\\xff\"", LitKind::CStr},
+      {"r\"a\\b\"", LitKind::StrRaw},
+      {"r#\"a\"b\"#", LitKind::StrRaw},
+      {"r##\"a\"#b\"##", LitKind::StrRaw},
+      {"br\"z\"", LitKind::ByteStrRaw},
+      {"br#\"\"\"#", LitKind::ByteStrRaw},
+      {"cr\"x\"", LitKind::CStrRaw},
+      {"cr#\"y\"#", LitKind::CStrRaw},
+      {"r\"x\"_s", LitKind::StrRaw},
+      {"0", LitKind::Integer},
+      {"1_000i128", LitKind::Integer},
+      {"0xffu64", LitKind::Integer},
+      {"0o17", LitKind::Integer},
+      {"0b1010_1010", LitKind::Integer},
+      {"1usize", LitKind::Integer},
+      {"0x1e5", LitKind::Integer},
+      {"0x1f32", LitKind::Integer},
+      {"1u8", LitKind::Integer},
+      {"1_", LitKind::Integer},
+      {"1.0", LitKind::Float},
+      {"1.", LitKind::Float},
+      {"1e10", LitKind::Float},
+      {"1.5E-3", LitKind::Float},
+      {"1e+5", LitKind::Float},
+      {"1e_5", LitKind::Float},
+      {"2.5f32", LitKind::Float},
+      {"1f64", LitKind::Float},
+      {"1.0e5f64", LitKind::Float},
+      {"0.1", LitKind::Float},
   };
   for (const auto& [src, kind] : cases) {
     SymbolScope scope;
@@ -130,8 +152,9 @@ TEST(Lexer, EveryLiteralFormKeepsItsTextAndKind) {
 TEST(Lexer, NumbersNextToDotsAndIdentifiers) {
   run_table({
       // `1.` is a float only when neither `.` nor an identifier follows.
-      {"1.foo() 1..2 1.e5 1._x", "⟨Integer 1⟩ . foo () ⟨Integer 1⟩ .. ⟨Integer 2⟩ ⟨Integer 1⟩ . e5 "
-                                 "⟨Integer 1⟩ . _x"},
+      {"1.foo() 1..2 1.e5 1._x",
+       "⟨Integer 1⟩ . foo () ⟨Integer 1⟩ .. ⟨Integer 2⟩ ⟨Integer 1⟩ . e5 "
+       "⟨Integer 1⟩ . _x"},
       // Tuple indices: after a float only a fresh number follows; `0.1` is one float.
       {"1.0.0 x.0.1", "⟨Float 1.0⟩ . ⟨Integer 0⟩ x . ⟨Float 0.1⟩"},
       {"1. + 2", "⟨Float 1.⟩ + ⟨Integer 2⟩"},
@@ -151,15 +174,17 @@ TEST(Lexer, DocCommentsBecomeDocAttributes) {
       {"/*!*/", "# ! [doc = ⟨Str \"\"⟩]"},
       {"/**\n * multi\n */", "# [doc = ⟨Str \"\\n * multi\\n \"⟩]"},
       // The text is written as the compiler's debug formatting of a string writes it.
-      {"/// has \"quote\" it's \\ \ttab", "# [doc = ⟨Str \" has \\\"quote\\\" it\\'s \\\\ \\ttab\"⟩]"},
+      {"/// has \"quote\" it's \\ \ttab",
+       "# [doc = ⟨Str \" has \\\"quote\\\" it\\'s \\\\ \\ttab\"⟩]"},
       {"/// a\u200Bb \u0301c \u00A0d \u0085e 😀f ég",
        "# [doc = ⟨Str \" a\\u{200b}b \\u{301}c \\u{a0}d \\u{85}e 😀f ég\"⟩]"},
       {"/// nul\x01", "# [doc = ⟨Str \" nul\\u{1}\"⟩]"},
       // Four slashes, `/***/`, `/**/` and `/*** x */` are ordinary comments.
       {"////not doc\n/***/ /**/ /*** x */ /* /* nested */ still */ x", "x"},
       {"/** outer /* nested */ */", "# [doc = ⟨Str \" outer /* nested */ \"⟩]"},
-      {"//! x\r\n/// y\r\n/** a\r\nb */", "# ! [doc = ⟨Str \" x\"⟩] # [doc = ⟨Str \" y\"⟩] "
-                                          "# [doc = ⟨Str \" a\\nb \"⟩]"},
+      {"//! x\r\n/// y\r\n/** a\r\nb */",
+       "# ! [doc = ⟨Str \" x\"⟩] # [doc = ⟨Str \" y\"⟩] "
+       "# [doc = ⟨Str \" a\\nb \"⟩]"},
   });
   // Every token of a doc comment carries the comment's span, the group all three of them.
   EXPECT_EQ(lex_dump("//! d\n", true),
@@ -188,7 +213,9 @@ TEST(Lexer, ShebangBomAndLineEnds) {
       {"#![allow(x)]", "#! [allow (x)]"},
       {"#! // c\n /* d */ [x]", "#! [x]"},
       {"#! /// doc\n[x]", "[x]"},  // a doc comment is a token: the line is a shebang
-      {"\xEF\xBB\xBF" "fn", "fn"},
+      {"\xEF\xBB\xBF"
+       "fn",
+       "fn"},
       {"\xEF\xBB\xBF#!shebang\nx", "x"},
       {"x #!y", "x #! y"},  // only at the start of the file
       {"a\r\nb\rc\u2028d", "a b c d"},
@@ -207,8 +234,9 @@ TEST(Lexer, MalformedInputIsAnErrorAtTheFault) {
       {"b\"abc", "error: unterminated double quote byte string @ b\""},
       {"c\"abc", "error: unterminated C string @ c\""},
       {"r#\"abc\"", "error: unterminated raw string @ r#\""},
-      {"r##x", "error: found invalid character; only `#` is allowed in raw string delimitation: x "
-               "@ r##x"},
+      {"r##x",
+       "error: found invalid character; only `#` is allowed in raw string delimitation: x "
+       "@ r##x"},
       {"r#", "error: unterminated raw string @ r#"},
       {"'\\n x", "error: unterminated character literal @ '"},
       {"' ", "error: unterminated character literal @ '"},
@@ -306,10 +334,13 @@ TEST(Lexer, PrintedTokensLexBackToTheSameTokens) {
 // and the next begins.
 void random_source(std::mt19937& rng, std::string& out, int depth) {
   static const std::vector<std::string> pieces = {
-      "a", "r#b", "_", "x1", "é", "'a", "'r#x", "'_", "'c'", "b'x'", "'\\u{41}'", "\"s\"",
-      "\"é\\n\"", "r#\"x\"#", "b\"y\"", "c\"z\"", "br\"q\"", "1", "1.5", "1e3", "0x1f", "2u8",
-      "1.", ".", ":", "=", "<", ">", "-", "+", "#", "!", "&", "|", "/", "*", "$", "?", ",", ";",
-      "@", "~", "^", "%", "// c\n", "/* c */", "/// d\n", "//! d\n", "/** d */", "/*! e */",
+      "a",        "r#b",      "_",         "x1",    "é",        "'a",       "'r#x",    "'_",
+      "'c'",      "b'x'",     "'\\u{41}'", "\"s\"", "\"é\\n\"", "r#\"x\"#", "b\"y\"",  "c\"z\"",
+      "br\"q\"",  "1",        "1.5",       "1e3",   "0x1f",     "2u8",      "1.",      ".",
+      ":",        "=",        "<",         ">",     "-",        "+",        "#",       "!",
+      "&",        "|",        "/",         "*",     "$",        "?",        ",",       ";",
+      "@",        "~",        "^",         "%",     "// c\n",   "/* c */",  "/// d\n", "//! d\n",
+      "/** d */", "/*! e */",
   };
   static const std::vector<std::string> separators = {"", "", " ", "\n", "\r\n", "\t"};
   static const char* const opens = "([{";
@@ -353,7 +384,8 @@ TEST(Lexer, RandomSourceLexesOrFailsCleanlyAndRoundTrips) {
     auto again = lex(map, "printed.rs", printed);
     ASSERT_TRUE(again) << src << " printed as " << printed << ": " << again.error().text();
     ASSERT_TRUE(same_tokens(*r, *again)) << src << "\nprinted as " << printed << "\n"
-                                         << dump(*r) << "\n" << dump(*again);
+                                         << dump(*r) << "\n"
+                                         << dump(*again);
   }
   // The generator is meant to produce mostly valid source; a change that made nearly every
   // input fail would leave the round trip untested.

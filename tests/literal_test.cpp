@@ -33,10 +33,10 @@ TEST(StringValue, DecodesEveryEscapeAndRawForm) {
       {R"("\x41\x7F")", "A\x7F"},
       {R"("\u{41}\u{e9}\u{1F600}\u{10_FFFF}")", "A\u00E9\U0001F600\U0010FFFF"},
       {"\"é😀\"", "é😀"},
-      {"\"a\\\n    b\"", "ab"},                // a line continuation skips the indentation
-      {"\"a\\\n\n  \t b\"", "ab"},            // and any further blank lines
+      {"\"a\\\n    b\"", "ab"},     // a line continuation skips the indentation
+      {"\"a\\\n\n  \t b\"", "ab"},  // and any further blank lines
       {"\"a\\\r\n  b\"", "ab"},
-      {"\"line\r\nend\"", "line\nend"},      // CR LF reads as LF
+      {"\"line\r\nend\"", "line\nend"},  // CR LF reads as LF
       {R"(r"a\n\")", "a\\n\\"},
       {R"(r#"say "hi""#)", "say \"hi\""},
       {R"(r##"a"#b"##)", "a\"#b"},
@@ -52,14 +52,13 @@ TEST(StringValue, DecodesEveryEscapeAndRawForm) {
 
 TEST(StringValue, NoneForOtherLiteralsSuffixesAndBadEscapes) {
   SymbolScope scope;
-  for (const char* src : {R"("a"suffix)", R"(r"a"x)", R"(r#"a"#_x)", "b\"a\"", "c\"a\"",
-                          "br\"a\"", "'a'", "1", "x", "1.5"})
+  for (const char* src : {R"("a"suffix)", R"(r"a"x)", R"(r#"a"#_x)", "b\"a\"", "c\"a\"", "br\"a\"",
+                          "'a'", "1", "x", "1.5"})
     EXPECT_FALSE(string_value(lex_one(src)).has_value()) << src;
   // Tokens made elsewhere (e.g. by the compiler bridge) are checked as well.
-  for (const char* text : {R"("\q")", R"("\x80")", R"("\u{D800}")", R"("\u{110000}")",
-                           "\"a\rb\"", R"("\u{}")", R"(")", R"(r#"a")", R"(r"a"#)"}) {
-    Token t = Token::literal(text[0] == 'r' ? LitKind::StrRaw : LitKind::Str, intern(text),
-                             Span{});
+  for (const char* text : {R"("\q")", R"("\x80")", R"("\u{D800}")", R"("\u{110000}")", "\"a\rb\"",
+                           R"("\u{}")", R"(")", R"(r#"a")", R"(r"a"#)"}) {
+    Token t = Token::literal(text[0] == 'r' ? LitKind::StrRaw : LitKind::Str, intern(text), Span{});
     EXPECT_FALSE(string_value(t).has_value()) << text;
   }
 }
@@ -68,9 +67,34 @@ TEST(StringValue, NoneForOtherLiteralsSuffixesAndBadEscapes) {
 // character, runs of `#`, line ends, multi-byte characters (valid UTF-8 only).
 std::string random_text(std::mt19937& rng) {
   static const std::vector<std::string> pieces = {
-      "\"", "\\", "#", "##", "###", "'", "\n", "\r", "\r\n", "\t", std::string(1, '\0'),
-      "\x01", "\x1f", "\x7f", "a", "z", " ", "{", "}", "u{41}", "x7F", "é", "😀", "\u2028",
-      "\u0301", "\uFEFF", "r#\"", "\"#",
+      "\"",
+      "\\",
+      "#",
+      "##",
+      "###",
+      "'",
+      "\n",
+      "\r",
+      "\r\n",
+      "\t",
+      std::string(1, '\0'),
+      "\x01",
+      "\x1f",
+      "\x7f",
+      "a",
+      "z",
+      " ",
+      "{",
+      "}",
+      "u{41}",
+      "x7F",
+      "é",
+      "😀",
+      "\u2028",
+      "\u0301",
+      "\uFEFF",
+      "r#\"",
+      "\"#",
   };
   std::string s;
   size_t len = rng() % 24;
@@ -78,7 +102,8 @@ std::string random_text(std::mt19937& rng) {
     if (rng() % 4 == 0) {
       // Any scalar value, encoded as UTF-8.
       char32_t c;
-      do c = rng() % 0x110000; while (c >= 0xD800 && c <= 0xDFFF);
+      do c = rng() % 0x110000;
+      while (c >= 0xD800 && c <= 0xDFFF);
       append_utf8(s, c);
     } else {
       s += pieces[rng() % pieces.size()];
@@ -119,8 +144,8 @@ TEST(StringValue, DocCommentTextSurvivesTheAttribute) {
     size_t close;
     while ((close = text.find("*/")) != std::string::npos) text[close] = '_';
     bool block = i % 2 == 1;
-    bool kind_changing = text.empty() ? block
-                                      : text[0] == '!' || text[0] == '/' || (block && text[0] == '*');
+    bool kind_changing =
+        text.empty() ? block : text[0] == '!' || text[0] == '/' || (block && text[0] == '*');
     if (kind_changing) text.insert(0, " ");
     std::string src = block ? "/**" + text + "*/" : "///" + text;
     if (block && text.find("/*") != std::string::npos) continue;  // nested comments
@@ -138,18 +163,27 @@ TEST(StringValue, DocCommentTextSurvivesTheAttribute) {
 TEST(IntegerValue, BasesSeparatorsSuffixesAndOverflow) {
   SymbolScope scope;
   const std::vector<std::pair<const char*, uint64_t>> cases = {
-      {"0", 0},          {"0x5", 5},     {"3u8", 3},        {"1_000", 1000},
-      {"0b11", 3},       {"0o7", 7},     {"0o17_i64", 15},  {"0xFF_ffu64", 0xFFFF},
-      {"0x1f32", 0x1f32}, {"1usize", 1}, {"18446744073709551615", UINT64_MAX},
-      {"0xffff_ffff_ffff_ffff", UINT64_MAX}, {"007", 7},
+      {"0", 0},
+      {"0x5", 5},
+      {"3u8", 3},
+      {"1_000", 1000},
+      {"0b11", 3},
+      {"0o7", 7},
+      {"0o17_i64", 15},
+      {"0xFF_ffu64", 0xFFFF},
+      {"0x1f32", 0x1f32},
+      {"1usize", 1},
+      {"18446744073709551615", UINT64_MAX},
+      {"0xffff_ffff_ffff_ffff", UINT64_MAX},
+      {"007", 7},
   };
   for (const auto& [src, value] : cases) {
     std::optional<uint64_t> v = integer_value(lex_one(src));
     ASSERT_TRUE(v.has_value()) << src;
     EXPECT_EQ(*v, value) << src;
   }
-  for (const char* src : {"18446744073709551616", "0x1_0000_0000_0000_0000", "1.0", "1f32",
-                          "\"1\"", "'1'", "x"})
+  for (const char* src :
+       {"18446744073709551616", "0x1_0000_0000_0000_0000", "1.0", "1f32", "\"1\"", "'1'", "x"})
     EXPECT_FALSE(integer_value(lex_one(src)).has_value()) << src;
 }
 

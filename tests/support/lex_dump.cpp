@@ -70,16 +70,26 @@ std::string dump_spans(const SourceMap& map, TokenSlice tokens) {
 
 std::string_view lit_kind_name(LitKind k) {
   switch (k) {
-    case LitKind::Byte: return "Byte";
-    case LitKind::Char: return "Char";
-    case LitKind::Integer: return "Integer";
-    case LitKind::Float: return "Float";
-    case LitKind::Str: return "Str";
-    case LitKind::StrRaw: return "StrRaw";
-    case LitKind::ByteStr: return "ByteStr";
-    case LitKind::ByteStrRaw: return "ByteStrRaw";
-    case LitKind::CStr: return "CStr";
-    case LitKind::CStrRaw: return "CStrRaw";
+    case LitKind::Byte:
+      return "Byte";
+    case LitKind::Char:
+      return "Char";
+    case LitKind::Integer:
+      return "Integer";
+    case LitKind::Float:
+      return "Float";
+    case LitKind::Str:
+      return "Str";
+    case LitKind::StrRaw:
+      return "StrRaw";
+    case LitKind::ByteStr:
+      return "ByteStr";
+    case LitKind::ByteStrRaw:
+      return "ByteStrRaw";
+    case LitKind::CStr:
+      return "CStr";
+    case LitKind::CStrRaw:
+      return "CStrRaw";
   }
   return "?";
 }
