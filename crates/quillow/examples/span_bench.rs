@@ -49,6 +49,15 @@ macro_rules! instrumented {
 instrumented!(with_info_span, ::quillow::Level::INFO);
 instrumented!(with_debug_span, ::quillow::Level::DEBUG);
 
+// The span made on every call without a level check first, as the asynchronous form does;
+// entered directly here, since there is no future to attach it to.
+#[inline(never)]
+fn with_unchecked_span(x: u64) -> u64 {
+    let span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "plain", x = x,);
+    let _entered = span.enter();
+    x.wrapping_mul(0x9E37_79B9_7F4A_7C15).rotate_left(17) ^ x
+}
+
 // Wants INFO and less verbose levels, and does nothing with them.
 struct NoOp;
 
@@ -107,6 +116,11 @@ fn main() {
         "INFO span, no subscriber (disabled)",
         baseline,
         measure(with_info_span, iterations),
+    );
+    report(
+        "span without level check, no subscriber",
+        baseline,
+        measure(with_unchecked_span, iterations),
     );
 
     quillow::set_global_default(NoOp).expect("the benchmark sets the only global default");

@@ -204,12 +204,12 @@ pub(crate) fn global() -> &'static Dispatch {
 /// global one.
 ///
 /// ```
-/// use quillow::{testing::Recorder, Dispatch};
-/// let recorder = Recorder::new();
-/// quillow::with_default(recorder.clone(), || {
-///     let same = quillow::dispatch::get_default(|current| current.clone());
-///     assert!(same.is(&Dispatch::new(quillow::subscriber::NoSubscriber)) == false);
+/// use quillow::{dispatch, testing::Recorder, Dispatch};
+/// let recorder = Dispatch::new(Recorder::new());
+/// dispatch::with_dispatch(&recorder, || {
+///     assert!(dispatch::get_default(|current| current.is(&recorder)));
 /// });
+/// assert!(!dispatch::get_default(|current| current.is(&recorder)));
 /// ```
 #[inline]
 pub fn get_default<T, F: FnOnce(&Dispatch) -> T>(f: F) -> T {

@@ -51,6 +51,7 @@ mod instrument;
 mod level;
 mod macros;
 mod metadata;
+mod shortcuts;
 pub mod span;
 mod stack;
 pub mod subscriber;

@@ -58,10 +58,10 @@ macro_rules! span {
         $crate::__quillow_fields!(@ (span [$target] [] [$level] [$name]) [] $($($fields)*)?)
     };
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (span [module_path!()] [$parent] [$level] [$name]) [] $($($fields)*)?)
+        $crate::__quillow_fields!(@ (span [::core::module_path!()] [$parent] [$level] [$name]) [] $($($fields)*)?)
     };
     ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (span [module_path!()] [] [$level] [$name]) [] $($($fields)*)?)
+        $crate::__quillow_fields!(@ (span [::core::module_path!()] [] [$level] [$name]) [] $($($fields)*)?)
     };
 }
 
@@ -97,10 +97,10 @@ macro_rules! event {
         $crate::__quillow_fields!(@ (event [$target] [] [$level]) [] $($($fields)*)?)
     };
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (event [module_path!()] [$parent] [$level]) [] $($($fields)*)?)
+        $crate::__quillow_fields!(@ (event [::core::module_path!()] [$parent] [$level]) [] $($($fields)*)?)
     };
     ($level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (event [module_path!()] [] [$level]) [] $($($fields)*)?)
+        $crate::__quillow_fields!(@ (event [::core::module_path!()] [] [$level]) [] $($($fields)*)?)
     };
 }
 

@@ -181,6 +181,7 @@ impl Span {
     }
 
     /// A span of the given callsite that records nothing, as made when nobody wants it.
+    #[inline]
     pub fn new_disabled(metadata: &'static Metadata) -> Span {
         Span {
             inner: None,
@@ -195,6 +196,7 @@ impl Span {
     /// assert!(span.is_disabled());
     /// span.in_scope(|| {}); // harmless
     /// ```
+    #[inline]
     pub const fn none() -> Span {
         Span {
             inner: None,
@@ -230,6 +232,7 @@ impl Span {
     }
 
     /// Enters the span; it stays entered until the guard is dropped.
+    #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(inner) = &self.inner {
             inner.subscriber.enter(&inner.id);
@@ -241,6 +244,7 @@ impl Span {
     }
 
     /// Enters the span and keeps it entered as long as the returned value lives.
+    #[inline]
     pub fn entered(self) -> EnteredSpan {
         if let Some(inner) = &self.inner {
             inner.subscriber.enter(&inner.id);
@@ -257,6 +261,7 @@ impl Span {
     /// let span = quillow::span!(quillow::Level::INFO, "sum");
     /// assert_eq!(span.in_scope(|| 1 + 2), 3);
     /// ```
+    #[inline]
     pub fn in_scope<T>(&self, f: impl FnOnce() -> T) -> T {
         let _entered = self.enter();
         f()
@@ -307,6 +312,7 @@ impl Span {
     }
 
     /// True when the span records nothing: nobody wanted it, or it is [`Span::none`].
+    #[inline]
     pub fn is_disabled(&self) -> bool {
         self.inner.is_none()
     }
@@ -336,6 +342,7 @@ impl Clone for Span {
 }
 
 impl Drop for Span {
+    #[inline]
     fn drop(&mut self) {
         if let Some(inner) = self.inner.take() {
             inner.subscriber.try_close(inner.id);
@@ -391,6 +398,7 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
     fn drop(&mut self) {
         if let Some(inner) = &self.span.inner {
             inner.subscriber.exit(&inner.id);
@@ -434,6 +442,7 @@ impl EnteredSpan {
 }
 
 impl Drop for EnteredSpan {
+    #[inline]
     fn drop(&mut self) {
         if let Some(inner) = &self.span.inner {
             inner.subscriber.exit(&inner.id);

@@ -380,3 +380,50 @@ fn record_fills_declared_fields_and_in_scope_enters() {
         .assert_entered(1);
     recorder.event(0).assert_stack(&["work"]);
 }
+
+#[test]
+fn level_shortcuts_take_the_same_prefixes() {
+    let recorder = Recorder::new();
+    quillow::with_default(recorder.clone(), || {
+        let parent = quillow::info_span!(target: "t", parent: None, "parent", a = 1);
+        quillow::trace!(target: "t", parent: &parent, n = 1);
+        quillow::debug!(parent: &parent, "two {}", 2);
+        quillow::info!(target: "t", "three");
+        quillow::warn!(?parent);
+        quillow::error!();
+        let child = quillow::debug_span!(parent: &parent, "child");
+        let _s = (
+            quillow::trace_span!("t"),
+            quillow::warn_span!(target: "w", "w"),
+            quillow::error_span!("e",),
+        );
+        drop(child);
+    });
+    let expected = [
+        (Level::TRACE, Some("parent")),
+        (Level::DEBUG, Some("parent")),
+        (Level::INFO, None),
+        (Level::WARN, None),
+        (Level::ERROR, None),
+    ];
+    let events = recorder.events();
+    assert_eq!(events.len(), expected.len());
+    for (event, (level, parent)) in events.iter().zip(expected.iter()) {
+        event.assert_level(*level).assert_parent(*parent);
+    }
+    events[1].assert_message("two 2");
+    recorder
+        .span("parent")
+        .assert_target("t")
+        .assert_level(Level::INFO)
+        .assert_parent(None);
+    recorder
+        .span("child")
+        .assert_level(Level::DEBUG)
+        .assert_parent(Some("parent"));
+    recorder
+        .span("w")
+        .assert_target("w")
+        .assert_level(Level::WARN);
+    recorder.span("e").assert_level(Level::ERROR);
+}
