@@ -6,6 +6,7 @@
 #   bash scripts/test.sh NAME...    only the named steps (see the list below)
 #
 # Every step runs even when an earlier one failed; the exit status is non-zero when any failed.
+# A step that exits with 77 could not run here (a tool is missing) and is reported as skipped.
 # Folders: $QUILLOW_BUILD_DIR (CMake, default build/), $CARGO_TARGET_DIR (default target/).
 set -uo pipefail
 
@@ -82,6 +83,17 @@ RS
     (cd "$tmp/consumer" && CARGO_TARGET_DIR="$tmp/target" cargo run --offline --quiet)
 }
 
+# Lints the macro crate and the end-to-end crate, whose instrumented code is what the attribute
+# generates; warnings are errors. Debian's Rust has no clippy, so a machine without rustup's
+# skips this step and says so.
+clippy_check() {
+  if ! cargo clippy --version >/dev/null 2>&1; then
+    echo "cargo clippy is not installed"
+    return 77
+  fi
+  cargo clippy -p quillow-macros -p quillow-e2e --all-targets -- -D warnings
+}
+
 # Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).
 old_rust_check() {
   "$OLD_RUST/rustc" --version || return 1
@@ -100,6 +112,7 @@ add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
 add_step compile-fail "python3 scripts/compile_fail.py"
+add_step clippy "clippy_check"
 add_step package "package_check"
 add_step rust-1.63 "old_rust_check"
 
@@ -121,8 +134,12 @@ for entry in "${steps[@]}"; do
   wanted "$name" || continue
   echo "==== $name: $cmd"
   start=$SECONDS
-  if eval "$cmd"; then
+  eval "$cmd"
+  code=$?
+  if [ $code -eq 0 ]; then
     status=ok
+  elif [ $code -eq 77 ]; then
+    status=skipped
   else
     status=FAILED
     failed=1

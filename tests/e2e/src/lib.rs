@@ -2,10 +2,23 @@
 //! `plain` from a copy of the text with the attribute lines blanked (see build.rs). The tests
 //! call both and require the same results, `line!()` and `column!()` included, which holds only
 //! when every token comes back from the macro with its value and its span.
+//!
+//! The cases are written to cover kinds of tokens and syntax, not in the best style; the lints
+//! below are about that style. Any other lint that clippy raises here comes from what the
+//! attribute generates.
+#![allow(
+    clippy::absurd_extreme_comparisons,
+    clippy::missing_safety_doc,
+    clippy::never_loop,
+    clippy::question_mark,
+    clippy::useless_vec
+)]
 
 #[path = "cases.rs"]
 pub mod instrumented;
 
+// Blanking the attribute line leaves an empty line after some doc comments.
+#[allow(clippy::empty_line_after_doc_comments)]
 pub mod plain {
     include!(concat!(env!("OUT_DIR"), "/plain_cases.rs"));
 }
@@ -15,6 +28,7 @@ pub mod plain {
 pub mod instrumented_modern;
 
 #[cfg(quillow_modern_rust)]
+#[allow(clippy::empty_line_after_doc_comments)]
 pub mod plain_modern {
     include!(concat!(env!("OUT_DIR"), "/plain_modern.rs"));
 }
