@@ -1,0 +1,85 @@
+// Blocks and statements.
+#include "syntax/tree/parser.h"
+
+namespace quillow::parser {
+
+// Block = '{' InnerAttr* Stmt* '}'
+void Parser::block() {
+  Marker m = start();
+  enter(Delimiter::Brace);
+  block_contents();
+  leave();
+  complete(m, NodeKind::Block);
+}
+
+void Parser::block_contents() {
+  inner_attrs();
+  while (!at_end()) stmt();
+}
+
+size_t Parser::attrs_extent() const {
+  size_t n = 0;
+  while (at_punct('#', n) && at_group(Delimiter::Bracket, n + 1)) n += 2;
+  return n;
+}
+
+// Stmt = ';' | Attr* 'let' Pattern (':' Type)? ('=' Expr ('else' Block)?)? ';'
+//      | Attr* Vis? Item | Attr* MacroCall ';'? | Attr* Expr ';'? | Group
+void Parser::stmt() {
+  Marker m = start();
+  if (at_punct(';')) {
+    bump();
+    complete(m, NodeKind::StmtEmpty);
+    return;
+  }
+  size_t a = attrs_extent();
+  if (at_kw(sym::kw_let, a)) {
+    outer_attrs();
+    let_stmt(m);
+    return;
+  }
+  if (at_kw(sym::kw_pub, a) || at_item_start_at(a)) {
+    Marker it = start();
+    item_at(it);
+    complete(m, NodeKind::StmtItem);
+    return;
+  }
+  Completed e = expr_bp(1, kStmt);
+  NodeKind k = kind_of(e);
+  bool brace_macro = false;
+  if (k == NodeKind::ExprMacro) {
+    NodeRef tt = tree_.node(stack_[e.pos].index()).child(NodeKind::Macro).child(NodeKind::TokenTree);
+    const Token* g = tt.group();
+    brace_macro = g && g->delimiter() == Delimiter::Brace;
+  }
+  if (eat_punct(';')) {
+    complete(m, k == NodeKind::ExprMacro ? NodeKind::StmtMacro : NodeKind::StmtExpr);
+    return;
+  }
+  if (brace_macro) {
+    complete(m, NodeKind::StmtMacro);
+    return;
+  }
+  if (!at_end() && !is_block_like(k)) fail(expected_punct(cursor(), ";"));
+  complete(m, NodeKind::StmtExpr);
+}
+
+void Parser::let_stmt(Marker m) {
+  expect_kw(sym::kw_let);
+  pattern();
+  if (eat_punct(':')) type();
+  if (at_punct('=') && !at_op("==")) {
+    bump();
+    expr();
+    if (at_kw(sym::kw_else)) {
+      Marker e = start();
+      bump();
+      block();
+      complete(e, NodeKind::LetElse);
+    }
+  }
+  expect_punct(';');
+  complete(m, NodeKind::StmtLet);
+}
+
+}  // namespace quillow::parser

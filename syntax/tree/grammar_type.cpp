@@ -1,0 +1,467 @@
+// Paths, generic arguments, types, bounds and generic parameters.
+#include "syntax/tree/parser.h"
+
+namespace quillow::parser {
+
+namespace {
+
+bool is_path_keyword(const Token* t) {
+  return t && t->is_ident() && !t->is_raw() &&
+         (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_SelfType) ||
+          t->is_ident(sym::kw_super) || t->is_ident(sym::kw_crate));
+}
+
+}  // namespace
+
+// A path segment's name: a non-reserved identifier or one of `self`, `Self`, `super`, `crate`.
+bool Parser::at_path_start() const {
+  return at_ident() || is_path_keyword(peek()) || at_op("::") || at_punct('<');
+}
+
+// Path = QSelf? '::'? Segment ('::' Segment)*
+//   `a::b`, `::std::vec::Vec<T>`, `<T as Tr>::A`, `Vec::<u8>::new`
+void Parser::path(PathStyle style) {
+  Marker m = start();
+  if (at_punct('<')) {
+    qself();
+    expect_op("::");
+  } else {
+    eat_op("::");
+  }
+  path_segment(style);
+  while (at_op("::")) {
+    const Token* after = pos_ + 2 < end_ ? pos_ + 2 : nullptr;
+    if (!after || !after->is_ident()) break;  // `::{`, `::*` of a use tree, `::<` handled below
+    bump_n(2);
+    path_segment(style);
+  }
+  complete(m, NodeKind::Path);
+}
+
+// Segment = Name GenericArgs? | Name ParenArgs (types only); `::<` before arguments in
+// expressions.
+void Parser::path_segment(PathStyle style) {
+  Marker m = start();
+  if (at_ident() || is_path_keyword(peek()) || (peek() && peek()->is_ident() && style == PathStyle::Mod))
+    bump();
+  else
+    fail(expected_identifier(cursor()));
+  if (style == PathStyle::Mod) {
+    complete(m, NodeKind::PathSegment);
+    return;
+  }
+  bool turbofish = at_op("::") && pos_ + 2 < end_ && pos_[2].is_punct('<');
+  if (turbofish) {
+    bump_n(2);
+    generic_args();
+  } else if (style == PathStyle::Type && at_punct('<') && !at_op("<=") && !at_op("<-")) {
+    generic_args();
+  } else if (style == PathStyle::Type && at_group(Delimiter::Parenthesis)) {
+    paren_args();
+  }
+  // `Fn::<A>(B)` is not Rust; a turbofish in a type may still be followed by `::`.
+  complete(m, NodeKind::PathSegment);
+}
+
+// QSelf = '<' Type ('as' Path)? '>'   `<T as Iterator>`, `<[u8]>`
+void Parser::qself() {
+  Marker m = start();
+  expect_punct('<');
+  type();
+  if (eat_kw(sym::kw_as)) path(PathStyle::Type);
+  expect_punct('>');
+  complete(m, NodeKind::QSelf);
+}
+
+// GenericArgs = '<' (GenericArg (',' GenericArg)* ','?)? '>'
+void Parser::generic_args() {
+  Depth d(*this);
+  Marker m = start();
+  expect_punct('<');
+  while (!at_punct('>')) {
+    generic_arg();
+    if (!eat_punct(',')) break;
+  }
+  expect_punct('>');
+  complete(m, NodeKind::GenericArgs);
+}
+
+// GenericArg = Lifetime | Type | Const | Name GenericArgs? ('=' Type | ':' Bounds)
+//   `'a`, `u8`, `3`, `{ N + 1 }`, `-1`, `Item = u8`, `Item: Send`, `Assoc<'a> = T`
+void Parser::generic_arg() {
+  if (at_lifetime()) {
+    lifetime();
+    return;
+  }
+  if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1)) ||
+      at_kw(sym::kw_true) || at_kw(sym::kw_false)) {
+    Marker m = start();
+    if (at_group(Delimiter::Brace)) {
+      block();
+    } else {
+      eat_punct('-');
+      bump();
+    }
+    complete(m, NodeKind::ConstArg);
+    return;
+  }
+  if (at_ident()) {
+    // An associated item binding: the name, optional arguments, then `=` or `:`.
+    size_t after = 1;
+    if (at_punct('<', 1)) {
+      // Skip the balanced arguments to see what follows them.
+      const Token* t = pos_ + 1;
+      int depth = 0;
+      for (; t < end_; t += t->extent()) {
+        if (t->is_punct('<')) ++depth;
+        else if (t->is_punct('>') && !(t > pos_ && t[-1].is_punct('-') && t[-1].spacing() == Spacing::Joint)) {
+          if (--depth == 0) break;
+        }
+      }
+      after = t < end_ ? static_cast<size_t>(t + 1 - pos_) : 0;
+    }
+    if (after != 0 && pos_ + after < end_) {
+      const Token& n = pos_[after];
+      bool binding = n.is_punct('=') && !(n.spacing() == Spacing::Joint && pos_ + after + 1 < end_ &&
+                                          pos_[after + 1].is_punct('='));
+      bool constraint = n.is_punct(':') && !(n.spacing() == Spacing::Joint &&
+                                             pos_ + after + 1 < end_ && pos_[after + 1].is_punct(':'));
+      if (binding || constraint) {
+        Marker m = start();
+        bump();
+        if (at_punct('<')) generic_args();
+        if (binding) {
+          bump();
+          if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1))) {
+            Marker c = start();
+            if (at_group(Delimiter::Brace)) block();
+            else {
+              eat_punct('-');
+              bump();
+            }
+            complete(c, NodeKind::ConstArg);
+          } else {
+            type();
+          }
+          complete(m, NodeKind::AssocBinding);
+        } else {
+          bump();
+          if (!at_punct(',') && !at_punct('>')) bounds();
+          complete(m, NodeKind::AssocConstraint);
+        }
+        return;
+      }
+    }
+  }
+  type();
+}
+
+// ParenArgs = '(' (Type (',' Type)* ','?)? ')' RetType?   `Fn(u8, &str) -> bool`
+void Parser::paren_args() {
+  Marker m = start();
+  enter(Delimiter::Parenthesis);
+  while (!at_end()) {
+    type();
+    if (!eat_punct(',')) break;
+  }
+  leave();
+  if (at_op("->")) {
+    Marker r = start();
+    bump_n(2);
+    type(false);
+    complete(r, NodeKind::RetType);
+  }
+  complete(m, NodeKind::ParenArgs);
+}
+
+bool Parser::at_type_start() const {
+  const Token* t = peek();
+  if (!t) return false;
+  if (t->is_group()) return t->delimiter() != Delimiter::Brace;
+  if (t->is_punct())
+    return t->is_punct('&') || t->is_punct('*') || t->is_punct('!') || t->is_punct('<') ||
+           at_op("::") || at_lifetime() || t->is_punct('?');
+  if (t->is_ident())
+    return at_path_start() || t->is_ident(sym::kw_underscore) || t->is_ident(sym::kw_fn) ||
+           t->is_ident(sym::kw_unsafe) || t->is_ident(sym::kw_extern) || t->is_ident(sym::kw_for) ||
+           t->is_ident(sym::kw_impl) || t->is_ident(sym::kw_dyn);
+  return false;
+}
+
+// Type = Path | '&' Lifetime? 'mut'? Type | '*' ('const'|'mut') Type | '[' Type (';' Expr)? ']'
+//      | '(' Types ')' | FnPtr | 'impl' Bounds | 'dyn' Bounds | '!' | '_' | Macro | Group
+void Parser::type(bool allow_plus) {
+  Depth d(*this);
+  const Token* t = peek();
+  if (!t) fail_here(msg::expected_type);
+  Marker m = start();
+  if (t->is_group()) {
+    switch (t->delimiter()) {
+      case Delimiter::None:
+        enter(Delimiter::None);
+        type();
+        leave();
+        complete(m, NodeKind::TypeGroup);
+        return;
+      case Delimiter::Parenthesis: {
+        enter(Delimiter::Parenthesis);
+        bool tuple = at_end();
+        while (!at_end()) {
+          type();
+          if (!eat_punct(',')) break;
+          tuple = true;
+        }
+        leave();
+        complete(m, tuple ? NodeKind::TypeTuple : NodeKind::TypeParen);
+        return;
+      }
+      case Delimiter::Bracket: {
+        enter(Delimiter::Bracket);
+        type();
+        bool array = eat_punct(';');
+        if (array) expr();
+        leave();
+        complete(m, array ? NodeKind::TypeArray : NodeKind::TypeSlice);
+        return;
+      }
+      case Delimiter::Brace: fail_here(msg::expected_type);
+    }
+  }
+  if (t->is_punct('!')) {
+    bump();
+    complete(m, NodeKind::TypeNever);
+    return;
+  }
+  if (t->is_punct('&')) {
+    bump();
+    if (at_lifetime()) lifetime();
+    eat_kw(sym::kw_mut);
+    type(false);
+    complete(m, NodeKind::TypeRef);
+    return;
+  }
+  if (t->is_punct('*')) {
+    bump();
+    if (!eat_kw(sym::kw_const)) expect_kw(sym::kw_mut);
+    type(false);
+    complete(m, NodeKind::TypePtr);
+    return;
+  }
+  if (t->is_ident(sym::kw_underscore)) {
+    bump();
+    complete(m, NodeKind::TypeInfer);
+    return;
+  }
+  if (t->is_ident(sym::kw_impl) || t->is_ident(sym::kw_dyn)) {
+    bump();
+    bounds(allow_plus);
+    complete(m, t->is_ident(sym::kw_impl) ? NodeKind::TypeImpl : NodeKind::TypeDyn);
+    return;
+  }
+  if (t->is_ident(sym::kw_for)) {
+    for_lifetimes();
+    if (at_kw(sym::kw_fn) || at_kw(sym::kw_unsafe) || at_kw(sym::kw_extern)) {
+      fn_ptr_type(m);
+      return;
+    }
+    path(PathStyle::Type);
+    complete(m, NodeKind::TypeBareTrait);
+    return;
+  }
+  if (t->is_ident(sym::kw_fn) || t->is_ident(sym::kw_unsafe) || t->is_ident(sym::kw_extern) ||
+      (t->is_ident(sym::kw_safe) && (at_kw(sym::kw_fn, 1) || at_kw(sym::kw_extern, 1)))) {
+    fn_ptr_type(m);
+    return;
+  }
+  if (t->is_punct('?') || at_lifetime()) {
+    // A bare bound list in type position (`?Sized + 'a`), as older editions allowed.
+    bounds(allow_plus);
+    complete(m, NodeKind::TypeBareTrait);
+    return;
+  }
+  if (!at_path_start()) fail_here(msg::expected_type);
+  path(PathStyle::Type);
+  if (at_punct('!') && !at_op("!=") && peek() && nth(1) && nth(1)->is_group()) {
+    Marker mac = start();
+    bump();
+    Marker tt = start();
+    bump_opaque();
+    complete(tt, NodeKind::TokenTree);
+    complete(mac, NodeKind::Macro);
+    complete(m, NodeKind::TypeMacro);
+    return;
+  }
+  complete(m, NodeKind::TypePath);
+}
+
+// FnPtr = ForLifetimes? 'unsafe'? Abi? 'fn' '(' FnPtrParams ')' RetType?
+//   `fn(u8) -> u8`, `unsafe extern "C" fn(*const u8, ...)`, `for<'a> fn(&'a u8)`
+void Parser::fn_ptr_type(Marker m) {
+  if (!eat_kw(sym::kw_unsafe)) eat_kw(sym::kw_safe);
+  if (at_kw(sym::kw_extern)) abi();
+  expect_kw(sym::kw_fn);
+  Marker list = start();
+  enter(Delimiter::Parenthesis);
+  while (!at_end()) {
+    Marker p = start();
+    outer_attrs();
+    if (at_op("...")) {
+      bump_n(3);
+      complete(p, NodeKind::Variadic);
+    } else {
+      if ((at_ident() || at_kw(sym::kw_underscore)) && at_punct(':', 1) && !(nth(1)->spacing() == Spacing::Joint && at_punct(':', 2)))
+        bump_n(2);
+      type();
+      complete(p, NodeKind::FnPtrParam);
+    }
+    if (!eat_punct(',')) break;
+  }
+  leave();
+  complete(list, NodeKind::ParamList);
+  opt_ret_type();
+  complete(m, NodeKind::TypeFn);
+}
+
+// Bounds = Bound ('+' Bound)* '+'?
+void Parser::bounds(bool allow_plus) {
+  Marker m = start();
+  bound();
+  while (allow_plus && at_punct('+') && !at_op("+=")) {
+    bump();
+    const Token* t = peek();
+    if (!t || t->is_punct(',') || t->is_punct('>') || t->is_punct('=') || t->is_punct(';') ||
+        t->is_group(Delimiter::Brace) || t->is_ident(sym::kw_where))
+      break;
+    bound();
+  }
+  complete(m, NodeKind::Bounds);
+}
+
+// Bound = Lifetime | 'use' '<' Args '>' | '(' Bound ')' | '~'? 'const'? 'async'? ('?'|'!')?
+//         ForLifetimes? Path
+void Parser::bound() {
+  Marker m = start();
+  if (at_lifetime()) {
+    lifetime();
+    complete(m, NodeKind::LifetimeBound);
+    return;
+  }
+  if (at_kw(sym::kw_use)) {
+    bump();
+    expect_punct('<');
+    while (!at_punct('>')) {
+      if (at_lifetime()) lifetime();
+      else expect_any_ident();
+      if (!eat_punct(',')) break;
+    }
+    expect_punct('>');
+    complete(m, NodeKind::UseBound);
+    return;
+  }
+  if (at_group(Delimiter::Parenthesis)) {
+    enter(Delimiter::Parenthesis);
+    bound();
+    leave();
+    complete(m, NodeKind::TraitBound);
+    return;
+  }
+  if (at_punct('~')) {
+    bump();
+    expect_kw(sym::kw_const);
+  } else {
+    eat_kw(sym::kw_const);
+  }
+  eat_kw(sym::kw_async);
+  if (!eat_punct('?')) eat_punct('!');
+  if (at_kw(sym::kw_for)) for_lifetimes();
+  path(PathStyle::Type);
+  complete(m, NodeKind::TraitBound);
+}
+
+// ForLifetimes = 'for' GenericParams   `for<'a, 'b>`
+void Parser::for_lifetimes() {
+  Marker m = start();
+  expect_kw(sym::kw_for);
+  generic_params();
+  complete(m, NodeKind::ForLifetimes);
+}
+
+// Lifetime = '\'' Name   `'a`, `'static`, `'_`
+void Parser::lifetime() {
+  Marker m = start();
+  if (!at_lifetime()) fail_here("expected lifetime");
+  bump_n(2);
+  complete(m, NodeKind::Lifetime);
+}
+
+void Parser::opt_generic_params() {
+  if (at_punct('<')) generic_params();
+}
+
+// GenericParams = '<' (Attr* GenericParam (',' Attr* GenericParam)* ','?)? '>'
+// GenericParam = Lifetime (':' Bounds)? | 'const' Name ':' Type ('=' ConstArg)?
+//              | Name (':' Bounds?)? ('=' Type)?
+void Parser::generic_params() {
+  Marker m = start();
+  expect_punct('<');
+  while (!at_punct('>')) {
+    Marker p = start();
+    outer_attrs();
+    if (at_lifetime()) {
+      lifetime();
+      if (eat_punct(':') && at_lifetime()) bounds();
+      complete(p, NodeKind::LifetimeParam);
+    } else if (eat_kw(sym::kw_const)) {
+      expect_ident();
+      expect_punct(':');
+      type();
+      if (eat_punct('=')) {
+        Marker c = start();
+        if (at_group(Delimiter::Brace)) block();
+        else if (at_literal() || (at_punct('-') && at_literal(1))) {
+          eat_punct('-');
+          bump();
+        } else {
+          type();
+        }
+        complete(c, NodeKind::ConstArg);
+      }
+      complete(p, NodeKind::ConstParam);
+    } else {
+      expect_ident();
+      if (eat_punct(':') && !at_punct(',') && !at_punct('>') && !at_punct('=')) bounds();
+      if (eat_punct('=')) type();
+      complete(p, NodeKind::TypeParam);
+    }
+    if (!eat_punct(',')) break;
+  }
+  expect_punct('>');
+  complete(m, NodeKind::GenericParams);
+}
+
+// WhereClause = 'where' (WherePred (',' WherePred)* ','?)?
+// WherePred = ForLifetimes? Type ':' Bounds? | Lifetime ':' Bounds?
+void Parser::opt_where_clause() {
+  if (!at_kw(sym::kw_where)) return;
+  Marker m = start();
+  bump();
+  for (;;) {
+    const Token* t = peek();
+    if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';') || (t->is_punct('=') && !at_op("=="))) break;
+    Marker p = start();
+    if (at_lifetime()) {
+      lifetime();
+    } else {
+      if (at_kw(sym::kw_for) && at_punct('<', 1)) for_lifetimes();
+      type();
+    }
+    expect_punct(':');
+    const Token* n = peek();
+    if (n && !n->is_punct(',') && !n->is_group(Delimiter::Brace) && !n->is_punct(';')) bounds();
+    complete(p, NodeKind::WherePred);
+    if (!eat_punct(',')) break;
+  }
+  complete(m, NodeKind::WhereClause);
+}
+
+}  // namespace quillow::parser

@@ -1,0 +1,223 @@
+#pragma once
+// The recursive-descent parser behind the entry points of parse.h. Internal to syntax/tree.
+//
+// The parser walks the flat token records of one scope at a time; entering a group records its
+// opening in the tree, scopes the cursor to its content, and leaving it checks that the content
+// was read to the end. Nodes are built with markers: `start` notes where a node's children
+// begin, `complete` turns them into a node, and `precede` starts a node around one already
+// completed (for left recursion: `a + b` wraps the finished `a`).
+//
+// A failure is raised as a `ParseFailure` exception carrying the error value and caught at the
+// entry points, so no exception leaves this module.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "syntax/diagnostics.h"
+#include "syntax/error.h"
+#include "syntax/token.h"
+#include "syntax/tree/tree.h"
+
+namespace quillow::parser {
+
+struct ParseFailure {
+  Error error;
+};
+
+struct Marker {
+  uint32_t pos;
+};
+struct Completed {
+  uint32_t pos;
+};
+
+// Restrictions on expressions, by the place they stand in.
+enum Restrict : uint8_t {
+  kNone = 0,
+  kNoStruct = 1,  // a condition or scrutinee: `S {` starts the block, not a struct literal
+  kStmt = 2,      // a statement or match arm: a block-like expression ends the expression
+};
+
+class Parser {
+ public:
+  // The nesting limit. Every level of expression, type, pattern, block or item nesting costs one
+  // or two units; frames are small, so this stays far inside a 2 MiB stack.
+  static constexpr int kMaxDepth = 256;
+
+  Parser(TokenSlice input, Span scope, Tree& tree);
+
+  // --- Cursor -----------------------------------------------------------------------------
+  const Token* nth(size_t n) const;  // the token n trees ahead, or null
+  const Token* peek() const { return pos_ < end_ ? pos_ : nullptr; }
+  bool at_end() const { return pos_ >= end_; }
+  const Token* pos() const { return pos_; }
+  Cursor cursor() const { return Cursor{scope_, peek()}; }
+
+  bool at_punct(char c, size_t n = 0) const;
+  // A multi-character operator written as joint punctuation, e.g. "::", "..=".
+  bool at_op(std::string_view op) const;
+  // The same, `n` trees ahead.
+  bool at_op_at(size_t n, std::string_view op) const;
+  bool at_kw(Symbol s, size_t n = 0) const;
+  bool at_ident(size_t n = 0) const;      // non-reserved identifier (raw ones included)
+  bool at_any_ident(size_t n = 0) const;  // any identifier
+  bool at_group(Delimiter d, size_t n = 0) const;
+  bool at_lifetime(size_t n = 0) const;  // `'` joint + identifier
+  bool at_literal(size_t n = 0) const;
+
+  // --- Tree building -------------------------------------------------------------------------
+  Marker start() { return Marker{static_cast<uint32_t>(stack_.size())}; }
+  Completed complete(Marker m, NodeKind k);
+  Marker precede(Completed c) { return Marker{c.pos}; }
+  void retag(Completed c, NodeKind k);
+  NodeKind kind_of(Completed c) const;
+
+  void bump();                       // the next token (not a group)
+  void bump_n(size_t n);             // n single tokens (a multi-character operator)
+  void bump_opaque();                // the next tree, a group with its content, unparsed
+  void bump_rest_opaque();           // every remaining tree of the scope
+  void expect_punct(char c);
+  void expect_op(std::string_view op);
+  void expect_kw(Symbol s);
+  void expect_ident();
+  void expect_any_ident();
+  bool eat_punct(char c);
+  bool eat_op(std::string_view op);
+  bool eat_kw(Symbol s);
+
+  // Enters the group at the cursor (which must be one of delimiter `d`, else "expected ..").
+  void enter(Delimiter d);
+  // Leaves the current group; tokens left inside are an error.
+  void leave();
+
+  [[noreturn]] void fail(Error e);
+  [[noreturn]] void fail_here(std::string_view text);
+  [[noreturn]] void fail_unexpected();
+
+  // Raises the nesting depth for the life of the guard.
+  class Depth {
+   public:
+    explicit Depth(Parser& p);
+    ~Depth() { --p_.depth_; }
+
+   private:
+    Parser& p_;
+  };
+
+  void finish_root();
+
+  // --- Grammar (grammar_*.cpp) -----------------------------------------------------------------
+  // Attributes, visibility, items.
+  void outer_attrs();
+  void inner_attrs();
+  bool at_outer_attr() const;
+  bool at_inner_attr() const;
+  void attr();
+  void meta();
+  bool opt_visibility();
+  // An item (not a macro call) starts `n` trees ahead, after attributes and visibility.
+  bool at_item_start_at(size_t n) const;
+  // The keyword that decides the item kind, `n` trees ahead, past qualifiers; the offset goes
+  // to `kw_at`.
+  Symbol item_keyword_at(size_t n, size_t* kw_at) const;
+  void item();               // Attr* Vis? ItemKind
+  void item_at(Marker m);    // the same, into a node started at m
+  void item_after_vis(Marker m);
+  void items_until_end();
+  void fn_item(Marker m, bool require_body);
+  void signature();
+  void abi();
+  void param_list();
+  void param();
+  void opt_ret_type();
+  void generic_params();
+  void opt_generic_params();
+  void opt_where_clause();
+  void bounds(bool allow_plus = true);
+  void bound();
+  void for_lifetimes();
+  void lifetime();
+  void struct_item(Marker m);
+  void enum_item(Marker m);
+  void union_item(Marker m);
+  void trait_item(Marker m);
+  void impl_item(Marker m);
+  void mod_item(Marker m);
+  void use_item(Marker m);
+  void use_tree();
+  void const_item(Marker m);
+  void static_item(Marker m);
+  void type_alias(Marker m);
+  void extern_block(Marker m);
+  void extern_crate(Marker m);
+  void macro_item(Marker m);
+  void fields_named();
+  void fields_unnamed();
+  void assoc_items();
+
+  // Paths, types, generics (grammar_type.cpp).
+  enum class PathStyle { Expr, Type, Mod };
+  void path(PathStyle style);
+  bool at_path_start() const;
+  void path_segment(PathStyle style);
+  void generic_args();
+  void generic_arg();
+  void paren_args();
+  void qself();
+  void type(bool allow_plus = true);
+  void type_no_bounds() { type(false); }
+  void fn_ptr_type(Marker m);
+  bool at_type_start() const;
+
+  // Patterns (grammar_pat.cpp).
+  void pattern();           // top level: leading `|` and alternatives
+  void pattern_no_alt();    // one alternative
+  void pattern_range_end(Completed lo);
+  bool at_range_upper() const;
+  void range_upper();
+  bool at_pattern_start() const;
+
+  // Statements, blocks and expressions (grammar_expr.cpp, grammar_stmt.cpp).
+  void block();            // `{ Attr!* Stmt* }`
+  void block_contents();   // the statements of a block already entered
+  void stmt();
+  void let_stmt(Marker m);
+  void expr(uint8_t r = kNone);
+  Completed expr_bp(int min_prec, uint8_t r);
+  Completed prefix_expr(uint8_t r);
+  Completed postfix_expr(Completed lhs, uint8_t r);
+  Completed atom_expr_at(Marker m, uint8_t r);
+  Completed path_based_expr(Marker m, uint8_t r);
+  Completed loop_expr(Marker m);
+  Completed block_like_expr(Marker m, uint8_t r);
+  Completed closure_expr(Marker m);
+  Completed if_expr(Marker m);
+  Completed match_expr(Marker m);
+  void match_arm();
+  Completed paren_or_tuple_expr(Marker m);
+  Completed array_expr(Marker m);
+  void struct_literal_body();
+  void macro_tail(Marker path_start);  // `! group` after a path: completes a Macro node
+  size_t attrs_extent() const;          // trees taken by the outer attributes at the cursor
+  bool at_expr_start() const;
+  bool is_block_like(NodeKind k) const;
+
+ private:
+  struct Level {
+    const Token* resume;
+    const Token* end;
+    Span scope;
+    Delimiter delimiter;
+  };
+
+  const Token* pos_;
+  const Token* end_;
+  Span scope_;
+  std::vector<Level> levels_;
+  Tree& tree_;
+  std::vector<Elem> stack_;
+  int depth_ = 0;
+};
+
+}  // namespace quillow::parser

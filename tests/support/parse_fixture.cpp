@@ -1,0 +1,51 @@
+#include "tests/support/parse_fixture.h"
+
+#include <stdexcept>
+
+#include "syntax/lexer.h"
+
+namespace quillow::testing {
+
+Source::Source(std::string_view text) {
+  Result<TokenStream> r = lex(map, "test.rs", std::string(text));
+  if (!r) throw std::runtime_error("test input does not lex: " + r.error().text());
+  tokens = std::move(r).value();
+}
+
+std::string shape(NodeRef n) {
+  std::string out(kind_name(n.kind()));
+  std::vector<NodeRef> kids = n.child_nodes();
+  if (kids.empty()) return out;
+  out += '(';
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (i) out += ' ';
+    out += shape(kids[i]);
+  }
+  out += ')';
+  return out;
+}
+
+std::string describe_error(const SourceMap& map, const Error& e) {
+  return "error: " + e.text() + " @ " + std::string(map.text(e.span()));
+}
+
+std::string check_invariants(NodeRef root, TokenSlice input) {
+  TokenStream printed = root.tokens();
+  if (!same_tokens_and_spans(printed, input))
+    return "printed tokens differ: " + to_string(printed) + " vs " + to_string(input);
+  Syntax copy = Syntax::copy_of(root);
+  if (!structurally_equal(copy.root(), root)) return "deep copy is not equal";
+  if (!same_tokens_and_spans(copy.tokens(), input)) return "deep copy prints other tokens";
+  // Spans are not part of equality: give every token of the copy a different span.
+  for (Token& t : copy.tree().tokens) {
+    t.span.id += 1000;
+    t.open.id += 7;
+    t.close.id += 3;
+  }
+  if (!structurally_equal(copy.root(), root)) return "equality depends on spans";
+  if (!input.empty() && same_tokens_and_spans(copy.tokens(), input))
+    return "renumbered spans did not change the printed spans";
+  return "";
+}
+
+}  // namespace quillow::testing
