@@ -93,8 +93,8 @@ class InternCache {
   Symbol intern(std::string_view text) {
     if (text.size() > 24) return quillow::intern(text);
     Entry& e = entries_[hash(text) & mask_];
-    if (e.text.size() == text.size() && e.symbol.id != 0 &&
-        std::memcmp(e.text.data(), text.data(), text.size()) == 0)
+    // An unused entry has no text, and the texts looked up here are never empty.
+    if (e.text.size() == text.size() && std::memcmp(e.text.data(), text.data(), text.size()) == 0)
       return e.symbol;
     e.symbol = quillow::intern(text);
     e.text = e.symbol.text();  // stays valid while the symbol table keeps the symbol
@@ -102,8 +102,8 @@ class InternCache {
   }
 
  private:
-  // The first and last eight bytes (overlapping for short texts) and the length, mixed by
-  // multiplication: identifiers differ mostly at their ends.
+  // The first and last eight bytes (overlapping below sixteen; all bytes below eight) and the
+  // length, mixed by multiplication: identifiers differ mostly at their ends.
   static uint64_t hash(std::string_view t) {
     uint64_t a = 0, b = 0;
     if (t.size() >= 8) {
