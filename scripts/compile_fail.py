@@ -43,7 +43,10 @@ ATTRIBUTE = re.compile(r"^\s*#\[(quillow::)?instrument\b")
 def build_quillow():
     """Builds `quillow` and returns (its rlib, the deps folder holding the macro)."""
     cmd = ["cargo", "build", "-p", "quillow", "--message-format=json"]
-    out = subprocess.run(cmd, cwd=ROOT, stdout=subprocess.PIPE, check=True, text=True).stdout
+    proc = subprocess.run(cmd, cwd=ROOT, stdout=subprocess.PIPE, text=True)
+    if proc.returncode != 0:
+        sys.exit("compile_fail.py: `cargo build -p quillow` failed")
+    out = proc.stdout
     rlib = macro = None
     for line in out.splitlines():
         msg = json.loads(line) if line.startswith("{") else {}
