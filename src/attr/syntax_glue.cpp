@@ -1,33 +1,29 @@
 #include "src/attr/syntax_glue.h"
 
-namespace quillow {
+#include "syntax/tree/parse.h"
 
-// INTERIM until the syntax-tree parser lands: an expression runs to the next top-level comma.
-Result<ArgExpr> parse_arg_expr(ParseStream& s) {
-  if (s.is_empty() || s.peek_punct(',')) return error_at_cursor(s.cursor(), "expected an expression");
-  TokenStream tokens;
-  while (const Token* t = s.peek_tree()) {
-    if (t->is_punct(',')) break;
-    tokens.append(TokenSlice::tree(t));
-    s.advance_to(t + t->extent());
-  }
-  return ArgExpr(std::move(tokens));
+namespace quillow {
+namespace {
+
+Result<Syntax> parse_at(Piece piece, ParseStream& s) {
+  Result<PieceParse> r = parse_piece(piece, s.remaining(), s.scope());
+  if (!r) return std::move(r).error();
+  s.advance_to(r->rest);
+  return std::move(r->syntax);
 }
 
-// INTERIM until the syntax-tree parser lands: identifiers joined by `::`.
+}  // namespace
+
+Result<ArgExpr> parse_arg_expr(ParseStream& s) {
+  Result<Syntax> e = parse_at(Piece::Expr, s);
+  if (!e) return std::move(e).error();
+  return ArgExpr(std::move(e).value());
+}
+
 Result<TokenStream> parse_path_tokens(ParseStream& s) {
-  TokenStream tokens;
-  Result<Token> first = s.parse_ident();
-  if (!first) return std::move(first).error();
-  tokens.push(*first);
-  while (s.peek_op("::")) {
-    tokens.push(*s.advance());
-    tokens.push(*s.advance());
-    Result<Token> next = s.parse_any_ident();
-    if (!next) return std::move(next).error();
-    tokens.push(*next);
-  }
-  return tokens;
+  Result<Syntax> p = parse_at(Piece::Path, s);
+  if (!p) return std::move(p).error();
+  return p->tokens();
 }
 
 }  // namespace quillow

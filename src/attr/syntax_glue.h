@@ -4,19 +4,22 @@
 #include "syntax/error.h"
 #include "syntax/parse_stream.h"
 #include "syntax/token.h"
+#include "syntax/tree/tree.h"
 
 namespace quillow {
 
 // An expression written in the argument list (`parent = ...`, `follows_from = ...`, a field's
-// value). INTERIM: kept as its tokens until the syntax-tree parser provides expression trees.
+// value), as its syntax tree.
 class ArgExpr {
  public:
-  explicit ArgExpr(TokenStream tokens) : tokens_(std::move(tokens)) {}
-  void to_tokens(TokenStream& out) const { out.append(tokens_); }
-  const TokenStream& tokens() const { return tokens_; }
+  explicit ArgExpr(Syntax syntax) : syntax_(std::move(syntax)) {}
+  void to_tokens(TokenStream& out) const { syntax_.root().print(out); }
+  const Syntax& syntax() const { return syntax_; }
+  // For rewriting identifiers and types in place.
+  Syntax& syntax() { return syntax_; }
 
  private:
-  TokenStream tokens_;
+  Syntax syntax_;
 };
 
 // Parses one expression at the stream's position.

@@ -1,0 +1,102 @@
+// The function item model: the lenient parse, the conversion from a strict parse, and the
+// messages of the lenient parse.
+#include <gtest/gtest.h>
+
+#include "src/lib/item_fn.h"
+#include "syntax/tree/parse.h"
+#include "tests/support/fixture.h"
+
+namespace quillow {
+namespace {
+
+using testing::at;
+using testing::call_site;
+using testing::Fixture;
+
+std::string joined(const std::vector<Syntax>& attrs) {
+  std::string s;
+  for (const Syntax& a : attrs) s += (s.empty() ? "" : " | ") + to_string(a.tokens());
+  return s;
+}
+
+struct Parts {
+  std::string outer, inner, vis, sig, body;
+};
+
+Parts parts_of(const MaybeItemFn& f) {
+  return Parts{joined(f.outer_attributes), joined(f.inner_attributes),
+               to_string(f.visibility.tokens()), to_string(f.signature.tokens()),
+               to_string(f.body_tokens)};
+}
+
+MaybeItemFn strict(Fixture& fx, const TokenStream& tokens) {
+  Result<Syntax> item = parse_fn_item(tokens);
+  EXPECT_TRUE(item.ok()) << (item.ok() ? "" : item.error().text());
+  return item.ok() ? maybe_item_fn_from(item->root()) : MaybeItemFn{};
+}
+
+TEST(MaybeItemFn, BothWaysSplitAttributesAndKeepTheBody) {
+  SymbolScope scope;
+  Fixture fx;
+  TokenStream tokens = fx.lex(
+      "#[a] /// doc\n #[b] pub(crate) async unsafe fn f<T: Copy>(x: T) -> T where T: Send "
+      "{ #![allow(x)] let y = x; y }");
+  for (bool lenient : {true, false}) {
+    Result<MaybeItemFn> f = lenient ? parse_maybe_item_fn(tokens) : strict(fx, tokens);
+    ASSERT_TRUE(f.ok());
+    Parts p = parts_of(*f);
+    EXPECT_EQ(p.outer, "# [a] | # [doc = \" doc\"] | # [b]");
+    EXPECT_EQ(p.vis, "pub (crate)");
+    EXPECT_EQ(p.sig, "async unsafe fn f < T : Copy > (x : T) -> T where T : Send");
+    // Strictly parsed, the inner attribute leaves the body; leniently it stays in it.
+    EXPECT_EQ(p.inner, lenient ? "" : "#! [allow (x)]");
+    EXPECT_EQ(p.body, lenient ? "#! [allow (x)] let y = x ; y" : "let y = x ; y");
+    EXPECT_EQ(fx.text(f->brace_span), "{ #![allow(x)] let y = x; y }");
+  }
+}
+
+TEST(MaybeItemFn, EmptyBodyAndNoAttributes) {
+  SymbolScope scope;
+  Fixture fx;
+  Result<MaybeItemFn> f = parse_maybe_item_fn(fx.lex("fn f() {}"));
+  ASSERT_TRUE(f.ok());
+  EXPECT_TRUE(f->outer_attributes.empty());
+  EXPECT_TRUE(f->inner_attributes.empty());
+  EXPECT_TRUE(f->body_tokens.empty());
+  EXPECT_TRUE(f->visibility.tokens().empty());
+  EXPECT_EQ(fx.text(f->brace_span), "{}");
+}
+
+TEST(MaybeItemFn, LenientParseKeepsABodyThatDoesNotParse) {
+  SymbolScope scope;
+  Fixture fx;
+  TokenStream tokens = fx.lex("fn f() { let = ; }");
+  EXPECT_FALSE(parse_fn_item(tokens).ok());
+  Result<MaybeItemFn> f = parse_maybe_item_fn(tokens);
+  ASSERT_TRUE(f.ok());
+  EXPECT_TRUE(same_tokens_and_spans(f->body_tokens, TokenSlice::content(&tokens.records_vector()[3])));
+}
+
+TEST(MaybeItemFn, LenientParseErrors) {
+  struct Row {
+    const char* source;
+    const char* message;
+    testing::Place place;
+  };
+  const Row rows[] = {
+      {"struct S;", "expected `fn`", at("struct")},
+      {"fn f();", "expected curly braces", at(";")},
+      {"fn f()", "unexpected end of input, expected curly braces", call_site()},
+      {"fn f() {} x", "unexpected token", at("x")},
+      {"fn f() {} {}", "unexpected token", at("{}", 1)},
+  };
+  for (const Row& r : rows) {
+    SymbolScope scope;
+    Fixture fx;
+    EXPECT_TRUE(fx.error_is(parse_maybe_item_fn(fx.lex(r.source)), r.message, r.place))
+        << r.source;
+  }
+}
+
+}  // namespace
+}  // namespace quillow
