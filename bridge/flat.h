@@ -4,6 +4,8 @@
 // included, without a compiler on the other side.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "bridge/abi.h"
 #include "syntax/error.h"
