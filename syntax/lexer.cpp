@@ -46,7 +46,10 @@ bool is_unicode_space(char32_t c) {
 
 // Names that a raw identifier may not take: they mean something as path segments, or nothing.
 bool can_be_raw(std::string_view name) {
-  return name != "_" && name != "self" && name != "Self" && name != "super" && name != "crate";
+  for (Symbol s :
+       {sym::kw_underscore, sym::kw_self, sym::kw_SelfType, sym::kw_super, sym::kw_crate})
+    if (name == s.text()) return false;
+  return true;
 }
 
 // True when the text has no byte sequence that is not UTF-8. Runs of ASCII are skipped eight

@@ -93,7 +93,7 @@ class BodyReader {
       return fail(i_, i_ + utf8_len(), std::string(m));
     }
     Utf8Char u = decode_utf8(s_.data() + i_, s_.data() + s_.size());
-    if (u.len == 0) return fail(i_, i_ + 1, "invalid UTF-8");
+    if (u.len == 0) return fail(i_, i_ + 1, std::string(msg::lex_invalid_utf8));
     if (out_) out_->append(s_.data() + i_, u.len);
     i_ += u.len;
     return true;
