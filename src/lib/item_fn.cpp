@@ -56,6 +56,17 @@ Result<MaybeItemFn> parse_lenient(ParseStream& s) {
 
 }  // namespace
 
+const Token* fn_name_token(NodeRef signature) {
+  bool after_fn = false;
+  for (Elem e : signature.children()) {
+    if (!e.is_token()) continue;
+    const Token& t = signature.token_at(e);
+    if (after_fn && t.is_ident()) return &t;
+    after_fn = after_fn || t.is_ident(sym::kw_fn);
+  }
+  return nullptr;
+}
+
 bool is_inner_attr(NodeRef attr) {
   // `#` `!` `[...]`: the style is the second child.
   std::span<const Elem> kids = attr.children();

@@ -116,6 +116,17 @@ const Token* NodeRef::group() const {
   return nullptr;
 }
 
+const Token* NodeRef::first_ident_after_fn() const {
+  bool after_fn = false;
+  for (Elem e : children()) {
+    if (!e.is_token()) continue;
+    const Token& t = token_at(e);
+    if (after_fn && t.is_ident()) return &t;
+    if (t.is_ident(sym::kw_fn)) after_fn = true;
+  }
+  return nullptr;
+}
+
 const Token* NodeRef::first_token() const {
   for (Elem e : children()) {
     if (e.is_token() || e.tag() == Elem::Open) return &token_at(e);
@@ -156,6 +167,27 @@ void print_into(const Tree& t, uint32_t id, std::vector<Token>& out, std::vector
 }
 
 }  // namespace
+
+void detail::print_elem(NodeRef n, Elem e, std::vector<Token>& out, std::vector<size_t>& open) {
+  switch (e.tag()) {
+    case Elem::Tok: out.push_back(n.token_at(e)); break;
+    case Elem::Open:
+      open.push_back(out.size());
+      out.push_back(n.token_at(e));
+      break;
+    case Elem::Close: {
+      size_t at = open.back();
+      open.pop_back();
+      out[at].value = static_cast<uint32_t>(out.size() - at - 1);
+      break;
+    }
+    case Elem::Node: n.node_at(e).print_into_records(out, open); break;
+  }
+}
+
+void NodeRef::print_into_records(std::vector<Token>& out, std::vector<size_t>& open) const {
+  print_into(*tree_, id_, out, open);
+}
 
 void NodeRef::print(TokenStream& out) const {
   if (!valid()) return;

@@ -122,6 +122,9 @@ class NodeRef {
   // The first direct group opened among the children, or null.
   const Token* group() const;
 
+  // The identifier that follows the `fn` keyword among the direct children: a signature's name.
+  const Token* first_ident_after_fn() const;
+
   // The first token of the subtree (the group header for a group), or null for an empty node.
   const Token* first_token() const;
   // The span of the first token; the call site for an empty node.
@@ -130,6 +133,8 @@ class NodeRef {
   // Appends the tokens of this subtree to `out`, exactly as read, spans included.
   void print(TokenStream& out) const;
   TokenStream tokens() const;
+  // The same into raw records, with the stack of groups left open by the caller.
+  void print_into_records(std::vector<Token>& out, std::vector<size_t>& open) const;
 
  private:
   const NodeRec& rec() const { return tree_->nodes[id_]; }
@@ -159,6 +164,11 @@ class Syntax {
   Tree tree_;
 };
 
+// Prints `n` like `NodeRef::print`, leaving out every child node (at any depth) for which
+// `skip(child)` is true.
+template <class Pred>
+void print_except(NodeRef n, TokenStream& out, Pred&& skip);
+
 // Structural equality: same kinds, same shape, same token kinds, texts, spacing and delimiters.
 // Spans are ignored.
 bool structurally_equal(NodeRef a, NodeRef b);
@@ -166,5 +176,31 @@ bool structurally_equal(NodeRef a, NodeRef b);
 // An indented dump of the subtree, one line per node (`KIND`) and per token (`"text"`), for tests
 // and golden files.
 std::string dump_tree(NodeRef n);
+
+namespace detail {
+// Appends one child entry of `n` to `out`, tracking open groups in `open`.
+void print_elem(NodeRef n, Elem e, std::vector<Token>& out, std::vector<size_t>& open);
+}  // namespace detail
+
+template <class Pred>
+void print_except(NodeRef n, TokenStream& out, Pred&& skip) {
+  struct Walk {
+    Pred& skip;
+    std::vector<Token>& out;
+    std::vector<size_t> open;
+    void run(NodeRef node) {
+      for (Elem e : node.children()) {
+        if (e.is_node()) {
+          NodeRef c = node.node_at(e);
+          if (!skip(c)) run(c);
+        } else {
+          detail::print_elem(node, e, out, open);
+        }
+      }
+    }
+  };
+  Walk w{skip, out.records_vector(), {}};
+  w.run(n);
+}
 
 }  // namespace quillow

@@ -1,0 +1,78 @@
+#include "src/expand/params.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillow {
+
+namespace {
+
+// The type names the runtime records as values, in table order.
+constexpr std::string_view kDirectTypes[] = {
+    "bool",         "str",          "u8",           "i8",          "u16",
+    "i16",          "u32",          "i32",          "u64",         "i64",
+    "u128",         "i128",         "f32",          "f64",         "usize",
+    "isize",        "String",       "NonZeroU8",    "NonZeroI8",   "NonZeroU16",
+    "NonZeroI16",   "NonZeroU32",   "NonZeroI32",   "NonZeroU64",  "NonZeroI64",
+    "NonZeroU128",  "NonZeroI128",  "NonZeroUsize", "NonZeroIsize", "Wrapping",
+};
+static_assert(std::size(kDirectTypes) == 30);
+
+bool is_direct(const std::string& name) {
+  for (std::string_view n : kDirectTypes)
+    if (n == name) return true;
+  return false;
+}
+
+// The bound identifier of an identifier pattern: the name after any `ref` and `mut`.
+const Token* ident_of(NodeRef pat) {
+  for (Elem e : pat.children()) {
+    if (!e.is_token()) continue;
+    const Token& t = pat.token_at(e);
+    if (t.is_ident(sym::kw_ref) || t.is_ident(sym::kw_mut) || t.is_ident(sym::kw_box)) continue;
+    if (t.is_ident()) return &t;
+  }
+  return nullptr;
+}
+
+void collect(NodeRef pat, RecordType rt, std::vector<Binding>& out) {
+  switch (pat.kind()) {
+    case NodeKind::PatIdent:
+      // A subpattern after `@` binds too, but only the name is recorded.
+      if (const Token* id = ident_of(pat)) out.push_back(Binding{*id, rt});
+      break;
+    case NodeKind::PatRef:
+      if (NodeRef inner = pat.child(NodeCategory::Pat)) collect(inner, rt, out);
+      break;
+    case NodeKind::PatStruct:
+      for (NodeRef field : pat.children_of(NodeKind::PatField))
+        if (NodeRef sub = field.child(NodeCategory::Pat))
+          collect(sub, RecordType::DebugFormatted, out);
+      break;
+    case NodeKind::PatTuple:
+    case NodeKind::PatTupleStruct:
+      for (NodeRef element : pat.child_nodes())
+        if (is_pat(element.kind())) collect(element, RecordType::DebugFormatted, out);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+RecordType parse_from_ty(NodeRef type) {
+  while (type.is(NodeKind::TypeRef)) type = type.child(NodeCategory::Type);
+  if (!type.is(NodeKind::TypePath)) return RecordType::DebugFormatted;
+  std::vector<NodeRef> segments = type.child(NodeKind::Path).children_of(NodeKind::PathSegment);
+  if (segments.empty()) return RecordType::DebugFormatted;
+  const Token* name = segments.back().first_ident();
+  return name && is_direct(ident_text(*name)) ? RecordType::Direct : RecordType::DebugFormatted;
+}
+
+std::vector<Binding> param_names(NodeRef pattern, RecordType rt) {
+  std::vector<Binding> out;
+  if (pattern.valid()) collect(pattern, rt, out);
+  return out;
+}
+
+}  // namespace quillow

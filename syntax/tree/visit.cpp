@@ -1,0 +1,36 @@
+#include "syntax/tree/visit.h"
+
+namespace quillow {
+
+bool is_visited_ident(const Token& t) {
+  if (!t.is_ident()) return false;
+  if (t.is_raw() || !is_reserved(t.symbol())) return true;
+  return t.is_ident(sym::kw_self) || t.is_ident(sym::kw_SelfType) || t.is_ident(sym::kw_super) ||
+         t.is_ident(sym::kw_crate);
+}
+
+void MutVisitor::visit(Tree& tree, NodeSlot slot) {
+  uint32_t id = slot.node(tree);
+  if (id == Tree::kNone) return;
+  if (is_type(tree.nodes[id].kind)) visit_type(tree, slot);
+  else walk(tree, id);
+}
+
+void MutVisitor::walk(Tree& tree, uint32_t id) {
+  // The hooks may append nodes and tokens, so entries are re-read by index on every step.
+  const uint32_t first = tree.nodes[id].first;
+  const uint32_t count = tree.nodes[id].count;
+  for (uint32_t i = 0; i < count; ++i) {
+    Elem e = tree.elems[first + i];
+    if (e.is_token()) {
+      if (is_visited_ident(tree.tokens[e.index()])) visit_ident(tree, tree.tokens[e.index()]);
+    } else if (e.is_node()) {
+      NodeKind k = tree.nodes[e.index()].kind;
+      if (k == NodeKind::TokenTree) continue;
+      if (is_type(k)) visit_type(tree, NodeSlot{first + i});
+      else walk(tree, e.index());
+    }
+  }
+}
+
+}  // namespace quillow

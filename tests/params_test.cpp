@@ -1,0 +1,98 @@
+// Parameter bindings and their recording, from the syntax of one parameter.
+#include "src/expand/params.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/parse_fixture.h"
+
+namespace quillow {
+namespace {
+
+using testing::Source;
+
+// "name:D name:X" for the bindings of the one parameter of `fn f(PARAM) {}`, D for Direct and X
+// for DebugFormatted, in order.
+std::string bindings(std::string_view param) {
+  SymbolScope scope;
+  Source s("fn f(" + std::string(param) + ") {}");
+  Result<Syntax> r = parse_fn_item(s.tokens);
+  if (!r) return "error: " + r.error().text();
+  NodeRef p = r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  std::string out;
+  for (const Binding& b : param_names(p.child(NodeCategory::Pat), parse_from_ty(p.child(NodeCategory::Type)))) {
+    if (!out.empty()) out += ' ';
+    out += ident_text(b.ident);
+    out += b.record_type == RecordType::Direct ? ":D" : ":X";
+    // The identifier is the pattern's own token, span included.
+    EXPECT_EQ(s.map.text(b.ident.span), ident_text(b.ident));
+  }
+  return out;
+}
+
+TEST(ParseFromTy, DirectTypesByLastSegmentText) {
+  struct Case {
+    const char* param;
+    const char* want;
+  } cases[] = {
+      {"x: u8", "x:D"},
+      {"s: &str", "s:D"},
+      {"s: &&mut String", "s:D"},
+      {"s: &'a String", "s:D"},
+      {"n: std::num::NonZeroU64", "n:D"},
+      {"v: core::primitive::u128", "v:D"},
+      {"w: Wrapping<Foo>", "w:D"},
+      {"b: bool", "b:D"},
+      {"f: ::core::primitive::f64", "f:D"},
+      {"q: <T as Tr>::usize", "q:D"},
+      {"s: my::own::String", "s:D"},
+      {"c: char", "c:X"},
+      {"o: Option<u8>", "o:X"},
+      {"b: Box<str>", "b:X"},
+      {"v: &[u8]", "v:X"},
+      {"t: (u8, u8)", "t:X"},
+      {"a: [u8; 4]", "a:X"},
+      {"s: Self", "s:X"},
+      {"r: r#u8", "r:X"},
+      {"p: *const u8", "p:X"},
+      {"i: impl Into<u8>", "i:X"},
+      {"d: dyn Fn()", "d:X"},
+      {"g: (u8)", "g:X"},
+      {"u: !", "u:X"},
+      {"m: m!(u8)", "m:X"},
+      {"f: fn() -> u8", "f:X"},
+      {"n: Nonzerou8", "n:X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bindings(c.param), c.want) << c.param;
+}
+
+TEST(ParamNames, PatternsBindInSourceOrder) {
+  struct Case {
+    const char* param;
+    const char* want;
+  } cases[] = {
+      {"mut count: usize", "count:D"},
+      {"ref x: u8", "x:D"},
+      {"ref mut x: u8", "x:D"},
+      {"_: u8", ""},
+      {"_x: u8", "_x:D"},
+      {"&x: &u32", "x:D"},
+      {"&mut x: &mut u32", "x:D"},
+      {"(a, b): (u8, u8)", "a:X b:X"},
+      {"Point { x, y: (a, b), .. }: Point", "x:X a:X b:X"},
+      {"Wrapper(inner): Wrapper", "inner:X"},
+      {"&(a, b): &(u8, u8)", "a:X b:X"},
+      {"[first, second]: [u8; 2]", ""},
+      {"(Ok(v) | Err(v)): Result<u8, u8>", ""},
+      {"whole @ Point { x, .. }: Point", "whole:X"},
+      {"n @ 1..=9: u8", "n:D"},
+      {"S { ref a, mut b, c: &d }: S", "a:X b:X d:X"},
+      {"(a, (b, &c), ..): T", "a:X b:X c:X"},
+      {"0..=9: u8", ""},
+      {"CONST: u8", "CONST:D"},
+      {"r#type: u8", "r#type:D"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bindings(c.param), c.want) << c.param;
+}
+
+}  // namespace
+}  // namespace quillow
