@@ -8,7 +8,8 @@
 use crate::dispatch::{self, Dispatch};
 use crate::{LevelFilter, Metadata};
 use core::sync::atomic::{AtomicU8, Ordering};
-use std::sync::{Mutex, MutexGuard, Weak};
+use std::cell::Cell;
+use std::sync::{Mutex, Weak};
 
 const NEVER: u8 = 0;
 const SOMETIMES: u8 = 1;
@@ -126,17 +127,23 @@ impl Callsite {
 
     // Adds the callsite to the registry and computes its interest; under the registry lock so
     // that a concurrent rebuild cannot be overwritten with a stale answer.
+    //
+    // A subscriber that emits an event from `register_callsite` reaches this again on the
+    // same thread; that callsite then stays unknown and is asked about on every call until
+    // it can be registered.
     fn register(&'static self) -> Interest {
-        let mut registry = lock_registry();
-        let state = self.interest.load(Ordering::Relaxed);
-        if state != UNKNOWN {
-            return Interest(state);
-        }
-        registry.callsites.push(self);
-        let dispatchers = registry.live_dispatchers();
-        let interest = interest_of(self.metadata, &dispatchers);
-        self.interest.store(interest.0, Ordering::Relaxed);
-        interest
+        let registered = with_registry(|registry| {
+            let state = self.interest.load(Ordering::Relaxed);
+            if state != UNKNOWN {
+                return Interest(state);
+            }
+            registry.callsites.push(self);
+            let dispatchers = registry.live_dispatchers();
+            let interest = interest_of(self.metadata, &dispatchers);
+            self.interest.store(interest.0, Ordering::Relaxed);
+            interest
+        });
+        registered.unwrap_or_else(Interest::sometimes)
     }
 }
 
@@ -151,12 +158,34 @@ static REGISTRY: Mutex<Registry> = Mutex::new(Registry {
     scoped: Vec::new(),
 });
 
+thread_local! {
+    static IN_REGISTRY: Cell<bool> = const { Cell::new(false) };
+}
+
+// Runs `f` on the locked registry, or returns None when this thread already holds the lock
+// (a subscriber called back into the runtime while being asked about a callsite), which
+// would otherwise deadlock.
+//
 // A panic inside a subscriber's `register_callsite` must not disable every later callsite,
 // so a poisoned lock is taken over as is: the registry's lists stay consistent either way.
-fn lock_registry() -> MutexGuard<'static, Registry> {
-    REGISTRY
+fn with_registry<R>(f: impl FnOnce(&mut Registry) -> R) -> Option<R> {
+    struct Reset;
+    impl Drop for Reset {
+        fn drop(&mut self) {
+            let _ = IN_REGISTRY.try_with(|flag| flag.set(false));
+        }
+    }
+    if IN_REGISTRY
+        .try_with(|flag| flag.replace(true))
+        .unwrap_or(true)
+    {
+        return None;
+    }
+    let _reset = Reset;
+    let mut registry = REGISTRY
         .lock()
-        .unwrap_or_else(|poisoned| poisoned.into_inner())
+        .unwrap_or_else(|poisoned| poisoned.into_inner());
+    Some(f(&mut registry))
 }
 
 impl Registry {
@@ -187,16 +216,28 @@ fn interest_of(metadata: &'static Metadata, dispatchers: &[Dispatch]) -> Interes
 }
 
 /// Makes a newly scoped subscriber known, then asks every callsite again.
+/// A dispatch used for many scopes is listed once.
 pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) {
-    let mut registry = lock_registry();
-    registry.scoped.push(subscriber);
-    rebuild(&mut registry);
+    with_registry(|registry| {
+        if !registry
+            .scoped
+            .iter()
+            .any(|known| known.ptr_eq(&subscriber))
+        {
+            registry.scoped.push(subscriber);
+        }
+        rebuild(registry);
+    });
 }
 
 /// Asks every callsite again, after the global subscriber was set or a scope ended.
 pub(crate) fn rebuild_interest() {
-    let mut registry = lock_registry();
-    rebuild(&mut registry);
+    with_registry(rebuild);
+}
+
+#[cfg(test)]
+pub(crate) fn scoped_count() -> usize {
+    with_registry(|registry| registry.scoped.len()).unwrap_or(0)
 }
 
 fn rebuild(registry: &mut Registry) {
@@ -211,4 +252,27 @@ fn rebuild(registry: &mut Registry) {
         callsite.interest.store(interest.0, Ordering::Relaxed);
     }
     LevelFilter::set_current(max_level);
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::dispatch::with_dispatch;
+    use crate::testing::Recorder;
+
+    #[test]
+    fn a_dispatch_used_for_many_scopes_is_listed_once() {
+        let dispatch = Dispatch::new(Recorder::new());
+        with_dispatch(&dispatch, || {});
+        let once = scoped_count();
+        for _ in 0..100 {
+            with_dispatch(&dispatch, || {});
+        }
+        assert!(
+            scoped_count() <= once,
+            "{} entries after 101 scopes, {} after one",
+            scoped_count(),
+            once
+        );
+    }
 }

@@ -601,6 +601,16 @@ impl Recorder {
         }
     }
 
+    /// Every span called `name`, in creation order (a function called twice makes two).
+    pub fn spans_named(&self, name: &str) -> Vec<SpanRecord> {
+        self.lock()
+            .spans
+            .iter()
+            .filter(|span| span.name() == name)
+            .cloned()
+            .collect()
+    }
+
     /// The event at `index`, counting from 0 in emission order.
     ///
     /// # Panics

@@ -158,3 +158,21 @@ fn in_current_span_and_into_inner() {
     recorder.event(0).assert_stack(&["outer"]);
     recorder.event(1).assert_stack(&[]);
 }
+
+#[test]
+fn spans_and_instrumented_futures_can_move_between_threads() {
+    fn assert_send_sync<T: Send + Sync>(_: &T) {}
+    fn assert_send<T: Send>(_: &T) {}
+    let span = quillow::Span::none();
+    assert_send_sync(&span);
+    let future = async { 1 }.instrument(span);
+    assert_send(&future);
+    assert_eq!(thread_block_on(future), 1);
+}
+
+fn thread_block_on<F: Future + Send + 'static>(future: F) -> F::Output
+where
+    F::Output: Send,
+{
+    std::thread::spawn(move || block_on(future)).join().unwrap()
+}

@@ -199,14 +199,15 @@ fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), Strin
     }
 }
 
-// A target is a path of identifier-like segments joined by `::`; a typo such as `app:db` or
-// `app db` is refused instead of becoming a directive that never matches.
+// Targets are module paths or names chosen by the program (`http.access`), so any text
+// goes, except what cannot be meant as one: blanks, an empty segment, or a lone `:` as in
+// the typo `app:db`, which would otherwise become a directive that never matches.
 fn is_target(text: &str) -> bool {
     text.split("::").all(|segment| {
         !segment.is_empty()
-            && segment
+            && !segment
                 .chars()
-                .all(|c| c.is_alphanumeric() || c == '_' || c == '-')
+                .any(|c| c.is_whitespace() || c == ':' || c == '=')
     })
 }
 
@@ -239,6 +240,7 @@ mod tests {
             ("app=1,app=4", "app", Level::DEBUG, true),
             ("", "any", Level::ERROR, true),
             ("", "any", Level::WARN, false),
+            ("http.access=debug", "http.access", Level::DEBUG, true),
         ];
         for (directives, target, level, passes) in cases.iter() {
             let filter = Filter::parse(directives).unwrap();
@@ -261,6 +263,7 @@ mod tests {
             ("info,app:db=debug", "app:db=debug"),
             ("app db", "app db"),
             ("a=b=c", "a=b=c"),
+            ("app::=info", "app::=info"),
         ];
         for (directives, bad) in cases.iter() {
             let error = Filter::parse(directives).unwrap_err();

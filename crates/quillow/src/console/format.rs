@@ -61,7 +61,11 @@ impl<'a> FieldWriter<'a> {
 
 impl Visit for FieldWriter<'_> {
     fn record_str(&mut self, field: &Field, value: &str) {
-        self.write(field, format_args!("{:?}", value))
+        if self.take_message && field.name() == "message" {
+            self.message = Some(value.to_owned());
+        } else {
+            self.write(field, format_args!("{:?}", value))
+        }
     }
 
     fn record_error(&mut self, field: &Field, value: &(dyn std::error::Error + 'static)) {
