@@ -1,0 +1,143 @@
+#include "src/expand/gen_block.h"
+
+#include "src/expand/instrument_body.h"
+#include "src/expand/visitors.h"
+#include "syntax/literal.h"
+#include "syntax/quote.h"
+
+namespace quillow {
+
+std::vector<ParamField> param_fields(NodeRef params, const Syntax* receiver_type) {
+  std::vector<ParamField> out;
+  for (NodeRef p : params.child_nodes()) {
+    if (p.is(NodeKind::Receiver)) {
+      // Whatever its type, a receiver is recorded as `self`, debug-formatted, at its first token.
+      Token self = Token::ident(sym::kw_self, p.span());
+      out.push_back(ParamField{self, self, RecordType::DebugFormatted});
+      continue;
+    }
+    if (!p.is(NodeKind::Param)) continue;
+    NodeRef pattern = p.child(NodeCategory::Pat);
+    NodeRef type = p.child(NodeCategory::Type);
+    if (!pattern || !type) continue;
+    for (const Binding& b : param_names(pattern, parse_from_ty(type))) {
+      Token name = b.ident;
+      if (receiver_type && ident_text(b.ident) == "_self")
+        name = Token::ident(sym::kw_self, b.ident.span);
+      out.push_back(ParamField{name, b.ident, b.record_type});
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A custom field claims a parameter's name when its dotted name begins and ends with that name:
+// `x` and `x.y.x` claim `x`, `x.y` claims nothing.
+bool claims(const Field& f, const Token& field_name) {
+  const Token& first = f.name.front();
+  const Token& last = f.name.back();
+  return first.same_ident(last) && first.same_ident(field_name);
+}
+
+bool is_recorded(const ParamField& p, const InstrumentArgs& args) {
+  if (args.skip_all || args.skips.contains(p.field_name)) return false;
+  if (args.fields)
+    for (const auto& item : args.fields->items)
+      if (claims(item.first, p.field_name)) return false;
+  return true;
+}
+
+void emit_param_field(const ParamField& p, TokenStream& out) {
+  static const Template kDirect{"$name = $binding,"};
+  static const Template kDebug{"$name = ::quillow::field::debug(& $binding),"};
+  const Template& t = p.record_type == RecordType::Direct ? kDirect : kDebug;
+  t.expand_into(out, Span::call_site(), {{"name", p.field_name}, {"binding", p.binding}});
+}
+
+// The skip of a name that no parameter has, reported at that name.
+std::optional<TokenStream> skip_error(const std::vector<ParamField>& params,
+                                      const InstrumentArgs& args) {
+  static const Template kError{"compile_error!($message)"};
+  for (const Token& skipped : args.skips.names) {
+    bool found = false;
+    for (const ParamField& p : params) found = found || p.field_name.same_ident(skipped);
+    if (!found) {
+      Token message = make_string_literal(msg::skip_missing_parameter, skipped.span);
+      return kError.expand(skipped.span, {{"message", message}});
+    }
+  }
+  return std::nullopt;
+}
+
+// Custom field values may name parameters; with a receiver type, `self` becomes `_self` and the
+// type `Self` the receiver's type.
+void rewrite_field_values(Fields& fields, const std::vector<ParamField>& params,
+                          const Syntax* receiver_type) {
+  IdentAndTypesRenamer renamer;
+  for (const ParamField& p : params) renamer.ident_replacements.emplace_back(p.field_name, p.binding);
+  if (receiver_type) renamer.type_replacements.emplace_back("Self", Syntax::copy_of(receiver_type->root()));
+  for (auto& item : fields.items)
+    if (item.first.value) renamer.visit_expr(item.first.value->syntax());
+}
+
+TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& params,
+                      std::string_view fn_name, const Syntax* receiver_type) {
+  static const Template kSpan{
+      "::quillow::span!(target: $target, $( parent: $parent, )? $level, $name, $fields)"};
+  if (std::optional<TokenStream> error = skip_error(params, args)) return *std::move(error);
+
+  TokenStream name;
+  if (args.name)
+    args.name->to_tokens(name);
+  else
+    name.push(make_string_literal(fn_name, Span::call_site()));
+
+  TokenStream fields;
+  for (const ParamField& p : params)
+    if (is_recorded(p, args)) emit_param_field(p, fields);
+  if (args.fields) {
+    rewrite_field_values(*args.fields, params, receiver_type);
+    args.fields->to_tokens(fields);
+  }
+
+  TokenStream parent;
+  if (args.parent) args.parent->to_tokens(parent);
+  TokenStream level;
+  args.level().to_tokens(level);
+  return kSpan.expand(Span::call_site(), {{"target", args.target()},
+                                          {"parent", parent},
+                                          {"level", level},
+                                          {"name", name},
+                                          {"fields", fields}});
+}
+
+TokenStream follows_from_stmt(const InstrumentArgs& args) {
+  static const Template kFollows{
+      "for cause in $causes { __quillow_attr_span.follows_from(cause); }"};
+  if (!args.follows_from) return TokenStream();
+  TokenStream causes;
+  args.follows_from->to_tokens(causes);
+  return kFollows.expand(Span::call_site(), {{"causes", causes}});
+}
+
+}  // namespace
+
+TokenStream gen_block(TokenSlice body, NodeRef params, bool is_async, InstrumentArgs args,
+                      std::string_view fn_name, const Syntax* receiver_type) {
+  std::vector<ParamField> fields = param_fields(params, receiver_type);
+  BodyParts parts{
+      .span_expr = span_expr(args, fields, fn_name, receiver_type),
+      .follows_from_stmt = follows_from_stmt(args),
+      .level = args.level(),
+      .target = args.target(),
+      .body = body,
+      .body_span = body.empty() ? Span::call_site() : body.begin()->span,
+      .is_async = is_async,
+      .err_event = &args.err_event,
+      .ret_event = &args.ret_event,
+  };
+  return instrument_body(parts);
+}
+
+}  // namespace quillow

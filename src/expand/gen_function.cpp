@@ -1,0 +1,92 @@
+#include "src/expand/gen_function.h"
+
+#include "src/expand/gen_block.h"
+#include "src/expand/visitors.h"
+#include "syntax/quote.h"
+
+namespace quillow {
+namespace {
+
+// `if false { let __quillow_attr_fake_return: $ret = loop {}; return ...; }` gives the compiler
+// a value of the declared return type (impl-Trait types left to inference), so that a body
+// whose type does not match is reported against the signature, at `span`.
+TokenStream fake_return(TokenSlice ret, Span span) {
+  static const Template kFakeReturn{
+      "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
+      "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
+      "clippy::needless_return, clippy::unreachable)] "
+      "if false { "
+      "  let __quillow_attr_fake_return: $ret = loop {}; "
+      "  return __quillow_attr_fake_return; "
+      "}"};
+  return kFakeReturn.expand(span, {{"ret", ret}});
+}
+
+// The declared return type with impl-Trait types erased and its span; `()` at the call site and
+// the name's span without one.
+TokenStream fake_return_for(NodeRef signature) {
+  NodeRef ret_type = signature.child(NodeKind::RetType);
+  NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
+  if (type) {
+    Syntax erased = erase_impl_trait(type);
+    return fake_return(erased.tokens(), type.span());
+  }
+  TokenStream unit;
+  unit.group(Delimiter::Parenthesis, TokenSlice(), Span::call_site());
+  const Token* name = fn_name_token(signature);
+  return fake_return(unit, name ? name->span : Span::call_site());
+}
+
+// The signature as written, except that a where clause without predicates is dropped.
+void print_signature(NodeRef signature, TokenStream& out) {
+  std::vector<size_t> open;
+  for (Elem e : signature.children()) {
+    switch (e.tag()) {
+      case Elem::Tok: out.push(signature.token_at(e)); break;
+      case Elem::Open: {
+        const Token& g = signature.token_at(e);
+        open.push_back(out.open_group(g.delimiter(), g.span, g.open, g.close));
+        break;
+      }
+      case Elem::Close:
+        out.close_group(open.back());
+        open.pop_back();
+        break;
+      case Elem::Node: {
+        NodeRef child = signature.node_at(e);
+        if (!child.is(NodeKind::WhereClause) || !child.children_of(NodeKind::WherePred).empty())
+          child.print(out);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_view fn_name,
+                         const Syntax* receiver_type) {
+  TokenStream warnings = args.warnings();
+  NodeRef signature = view.signature->root();
+
+  static const Template kWrapped{"{ $fake_return { $body } }"};
+  TokenStream wrapped = kWrapped.expand(
+      Span::call_site(),
+      {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
+  bool is_async = signature.token(sym::kw_async) != nullptr;
+  TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
+                               std::move(args), fn_name, receiver_type);
+
+  TokenStream out;
+  for (const Syntax& attr : *view.outer_attributes) attr.root().print(out);
+  view.visibility->root().print(out);
+  print_signature(signature, out);
+  size_t braces = out.open_group(Delimiter::Brace, *view.brace_span);
+  for (const Syntax& attr : *view.inner_attributes) attr.root().print(out);
+  out.append(warnings);
+  out.append(body);
+  out.close_group(braces);
+  return out;
+}
+
+}  // namespace quillow

@@ -1,0 +1,71 @@
+// Whole expansions of `#[instrument]`, compared token by token with the expected Rust text, and
+// the spans that matter.
+#include <gtest/gtest.h>
+
+#include "src/lib/instrument.h"
+#include "tests/support/fixture.h"
+
+namespace quillow {
+namespace {
+
+using testing::Fixture;
+
+struct Expansion {
+  TokenStream out;
+  std::string text;
+};
+
+Expansion expand(Fixture& fx, std::string_view args, std::string_view item) {
+  TokenStream a = fx.lex(args);
+  TokenStream i = fx.lex(item);
+  TokenStream out = instrument(a, i);
+  std::string text = to_string(out);
+  return Expansion{std::move(out), std::move(text)};
+}
+
+// True when `out` has the same tokens (kinds, texts, spacing, delimiters) as `expected` lexed.
+::testing::AssertionResult same_as(Fixture& fx, const TokenStream& out, std::string_view expected) {
+  TokenStream want = fx.lex(expected);
+  if (same_tokens(out, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n   got: " << to_string(out)
+                                       << "\nwanted: " << to_string(want);
+}
+
+TEST(Expand, SynchronousFunction) {
+  SymbolScope scope;
+  Fixture fx;
+  Expansion e = expand(fx, "", "fn f(x: u8) -> u8 { x }");
+  EXPECT_TRUE(same_as(
+      fx, e.out,
+      "fn f(x: u8) -> u8 { {} #[allow(clippy::suspicious_else_formatting)] { let "
+      "__quillow_attr_span; let __quillow_attr_guard; if "
+      "::quillow::level_enabled!(::quillow::Level::INFO) || "
+      "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
+      "__quillow_attr_span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "
+      "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
+      "#[warn(clippy::suspicious_else_formatting)] { #[allow(unknown_lints, unreachable_code, "
+      "clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, "
+      "clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if "
+      "false { let __quillow_attr_fake_return: u8 = loop {}; return "
+      "__quillow_attr_fake_return; } { x } } } }"));
+}
+
+TEST(Expand, AsyncFunction) {
+  SymbolScope scope;
+  Fixture fx;
+  Expansion e = expand(fx, "", "async fn g() {}");
+  EXPECT_TRUE(same_as(
+      fx, e.out,
+      "async fn g() { {} let __quillow_attr_span = ::quillow::span!(target: module_path!(), "
+      "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
+      "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
+      "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
+      "clippy::needless_return, clippy::unreachable)] if false { let "
+      "__quillow_attr_fake_return: () = loop {}; return __quillow_attr_fake_return; } {} }; "
+      "if !__quillow_attr_span.is_disabled() { "
+      "::quillow::Instrument::instrument(__quillow_instrument_future, "
+      "__quillow_attr_span).await } else { __quillow_instrument_future.await } }"));
+}
+
+}  // namespace
+}  // namespace quillow
