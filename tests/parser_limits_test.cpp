@@ -1,0 +1,123 @@
+// Bounded resources: deep nesting is an error value, never a stack overflow, and parse time grows
+// linearly with the input.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <functional>
+
+#include "syntax/lexer.h"
+#include "syntax/tree/parse.h"
+#include "tests/support/parse_fixture.h"
+
+namespace quillow {
+namespace {
+
+using testing::Source;
+
+std::string repeat(std::string_view s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string nested(std::string_view open, std::string_view inner, std::string_view close,
+                   size_t depth) {
+  return "fn f() { let x = " + repeat(open, depth) + std::string(inner) + repeat(close, depth) +
+         "; }";
+}
+
+// Runs `f` on a thread with a 2 MiB stack, the most the compiler's thread is assumed to give
+// the macro.
+void on_small_stack(std::function<void()> f) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 2 << 20);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &f), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// The message, or "ok". Lexing happens here; the parse runs on the small stack.
+std::string outcome(const std::string& src) {
+  SymbolScope scope;
+  Source s(src);
+  std::string out;
+  on_small_stack([&] {
+    Result<Syntax> r = parse_fn_item(s.tokens);
+    out = r ? "ok" : r.error().text();
+    if (r) out += testing::check_invariants(r->root(), s.tokens);
+  });
+  return out;
+}
+
+TEST(ParserLimits, HundredThousandLevelsOfNestingAreAnError) {
+  const size_t kDeep = 100000;
+  const std::string cases[] = {
+      nested("(", "1", ")", kDeep),
+      nested("[", "1", "]", kDeep),
+      nested("{", "1", "}", kDeep),
+      nested("-", "1", "", kDeep),
+      nested("!", "1", "", kDeep),
+      nested("&", "1", "", kDeep),
+      nested("*", "1", "", kDeep),
+      nested("|x| ", "1", "", kDeep),
+      nested("if a { ", "1", " } else { 2 }", kDeep),
+      "fn f() { let x: " + repeat("Vec<", kDeep) + "u8" + repeat(">", kDeep) + " = 1; }",
+      "fn f() { let x: " + repeat("&", kDeep) + "u8 = 1; }",
+      "fn f() { let " + repeat("(", kDeep) + "x" + repeat(")", kDeep) + " = 1; }",
+      "fn f() { let " + repeat("&", kDeep) + "x = 1; }",
+      "fn f() { " + repeat("mod m { ", kDeep) + repeat("}", kDeep) + " }",
+      "fn f() { a = " + repeat("b = ", kDeep) + "c; }",
+      "fn f() { m!" + repeat("(", kDeep) + repeat(")", kDeep) + "; }",
+  };
+  for (const std::string& src : cases) {
+    std::string got = outcome(src);
+    // Macro arguments are not parsed, so any depth is fine there.
+    if (src.find("m!") != std::string::npos) EXPECT_EQ(got, "ok");
+    else EXPECT_EQ(got, "nesting is too deep to parse") << src.substr(0, 40);
+  }
+}
+
+TEST(ParserLimits, ModerateNestingParses) {
+  for (const std::string& src : {nested("(", "1", ")", 60), nested("{", "1", "}", 60),
+                                 nested("-", "1", "", 100),
+                                 "fn f() { let x: " + repeat("Vec<", 60) + "u8" + repeat(">", 60) + " = 1; }"})
+    EXPECT_EQ(outcome(src), "ok") << src.substr(0, 40);
+}
+
+// Parses `src` and returns the seconds it took.
+double parse_seconds(const std::string& src) {
+  SymbolScope scope;
+  Source s(src);
+  auto start = std::chrono::steady_clock::now();
+  Result<Syntax> r = parse_file(s.tokens);
+  auto end = std::chrono::steady_clock::now();
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Inputs of about 1 MB and 4 MB of long and nested constructs: if parsing backtracked, four times
+// the input would take far more than four times as long.
+TEST(ParserLimits, ParseTimeGrowsLinearly) {
+  const std::string unit =
+      "fn f<T: Clone + Iterator<Item = Vec<(u8, [u8; 4])>>>(x: &mut T) -> Option<u8> where T: Copy "
+      "{ let a = ((((1 + 2) * 3 - 4) / 5) % 6) as u64; if let Some(y) = x.next() && a > 1 "
+      "{ match y { 0..=9 | 11 => {} S { a, .. } => a.b(|c| c + 1)?.await?, _ => return None } } "
+      "'l: loop { break 'l; } S { a: 1, ..s }; v[0][1].f::<u8>(); }\n";
+  std::string small = repeat(unit, 1 << 12);  // about 1.3 MB
+  std::string large = repeat(unit, 1 << 14);
+  double t1 = parse_seconds(small);
+  double t4 = parse_seconds(large);
+  EXPECT_LT(t4, 10 * t1 + 0.05) << t1 << " s for 1x, " << t4 << " s for 4x";
+}
+
+}  // namespace
+}  // namespace quillow
