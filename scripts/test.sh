@@ -21,7 +21,7 @@ OLD_RUST=/usr/bin
 
 # ---- Step helpers --------------------------------------------------------------------------
 
-apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo)
+apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src)
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {

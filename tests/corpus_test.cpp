@@ -1,0 +1,104 @@
+// The corpus: every function item with a body in the Rust standard library sources (Debian's
+// rust-src package) parses strictly on its own and prints back token for token, spans included.
+// Free functions, methods, trait default methods and functions nested in bodies all count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "syntax/lexer.h"
+#include "syntax/tree/parse.h"
+
+namespace quillow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library folder of the newest installed rust-src, or empty.
+fs::path library_dir() {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/usr/src", ec))
+    if (e.path().filename().string().rfind("rustc-", 0) == 0 && fs::is_directory(e.path() / "library"))
+      found.push_back(e.path() / "library");
+  std::sort(found.begin(), found.end());
+  return found.empty() ? fs::path() : found.back();
+}
+
+std::vector<fs::path> rust_files(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".rs") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every function item with a body, at any depth.
+std::vector<NodeRef> functions_with_bodies(NodeRef root) {
+  std::vector<NodeRef> out;
+  std::vector<NodeRef> todo{root};
+  while (!todo.empty()) {
+    NodeRef n = todo.back();
+    todo.pop_back();
+    if (n.is(NodeKind::ItemFn) && n.child(NodeKind::Block)) out.push_back(n);
+    std::vector<NodeRef> kids = n.child_nodes();
+    todo.insert(todo.end(), kids.rbegin(), kids.rend());
+  }
+  return out;
+}
+
+TEST(Corpus, EveryStandardLibraryFunctionParsesStrictlyAndPrintsBack) {
+  fs::path dir = library_dir();
+  if (dir.empty()) GTEST_SKIP() << "rust-src is not installed (apt-get install rust-src)";
+  size_t files = 0, functions = 0, passed = 0;
+  std::map<std::string, size_t> failures;  // what failed, with counts
+  std::vector<std::string> examples;
+  for (const fs::path& path : rust_files(dir)) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    SymbolScope scope;
+    SourceMap map;
+    Result<TokenStream> tokens = lex(map, path.string(), text.str());
+    ++files;
+    if (!tokens) {
+      ++failures["file does not lex: " + tokens.error().text()];
+      examples.push_back(map.describe(tokens.error().span()));
+      continue;
+    }
+    Result<Syntax> file = parse_file(*tokens);
+    if (!file) {
+      ++failures["file does not parse: " + file.error().text()];
+      examples.push_back(map.describe(file.error().span()) + ": " + file.error().text());
+      continue;
+    }
+    for (NodeRef fn : functions_with_bodies(file->root())) {
+      ++functions;
+      TokenStream fn_tokens = fn.tokens();
+      Result<Syntax> strict = parse_fn_item(fn_tokens);
+      std::string problem;
+      if (!strict) problem = "strict parse fails: " + strict.error().text();
+      else if (!same_tokens_and_spans(strict->tokens(), fn_tokens)) problem = "prints back differently";
+      else if (!structurally_equal(strict->root(), fn)) problem = "tree differs from the file's";
+      if (problem.empty()) {
+        ++passed;
+      } else {
+        ++failures[problem];
+        if (examples.size() < 20) examples.push_back(map.describe(fn.span()) + ": " + problem);
+      }
+    }
+  }
+  double rate = functions ? 100.0 * static_cast<double>(passed) / static_cast<double>(functions) : 0;
+  std::printf("corpus %s: %zu files, %zu functions with bodies, %zu pass (%.3f%%)\n",
+              dir.string().c_str(), files, functions, passed, rate);
+  for (const auto& [what, count] : failures) std::printf("  %zu x %s\n", count, what.c_str());
+  for (const std::string& e : examples) std::printf("  at %s\n", e.c_str());
+  EXPECT_GT(functions, 10000u);
+  EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
+}  // namespace quillow
