@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,6 +189,41 @@ TEST(BridgeEncoding, MalformedBuffersAreRejected) {
   EXPECT_TRUE(decode_tokens(empty, 1).ok());
 }
 
+// Random damage to a valid buffer: each result is either rejected or decodes to a stream that
+// encodes back to the very same records, and nothing reads outside the buffer (which the
+// sanitizer build checks).
+TEST(BridgeEncoding, DamagedBuffersAreRejectedOrReadConsistently) {
+  SymbolScope scope;
+  TokenStream ts = every_kind();
+  const uint32_t spans = max_span(ts) + 1;
+  const Buffer good = encode(ts);
+  std::mt19937 rng(12345);
+  int rejected = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Buffer b = good;
+    auto* bytes = reinterpret_cast<uint8_t*>(b.records.data());
+    size_t size = b.records.size() * sizeof(QuillowRecord);
+    for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips) {
+      uint8_t& byte = bytes[rng() % size];
+      byte = (rng() % 2) ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(byte ^ (1u << (rng() % 8)));
+    }
+    Result<TokenStream> r = decode_tokens(b.view(), spans);
+    if (!r) {
+      ++rejected;
+      continue;
+    }
+    Buffer again = encode(*r);
+    ASSERT_EQ(again.records.size(), b.records.size()) << round;
+    for (size_t i = 0; i < b.records.size(); ++i) {
+      ASSERT_EQ(again.records[i].kind, b.records[i].kind) << round;
+      ASSERT_EQ(again.records[i].value, b.records[i].value) << round;
+      ASSERT_EQ(again.records[i].span, b.records[i].span) << round;
+    }
+  }
+  // Most damage must be noticed; a decoder that accepted everything would fail here.
+  EXPECT_GT(rejected, 10000);
+}
+
 TokenStream identity(TokenSlice, TokenSlice item) { return TokenStream(item); }
 TokenStream throws_runtime_error(TokenSlice, TokenSlice) { throw std::runtime_error("boom"); }
 TokenStream throws_int(TokenSlice, TokenSlice) { throw 42; }
@@ -229,15 +265,23 @@ TEST(BridgeExpand, ItemGoesThroughAndArgumentsAreRead) {
   uint32_t spans = max_span(item) + 1;
   QuillowInput input{QUILLOW_ABI_VERSION, spans, a.view(), i.view()};
   expect_same(run(&input, &identity, spans), item);
-  // The exported call is the same path with the real entry, which passes the item through.
+}
+
+// The exported calls: the same guarded path, bound to the real entry. Checked with input the
+// entry never sees, so that the test does not depend on what the entry makes of an item.
+TEST(BridgeExpand, ExportedCallsGuardTheRealEntry) {
+  SymbolScope scope;
+  QuillowInput input{QUILLOW_ABI_VERSION + 1, 1, QuillowTokens{}, QuillowTokens{}};
   QuillowOutput* out = quillow_expand(&input);
   ASSERT_NE(out, nullptr);
   Buffer b = copy_out(*out);
   quillow_free(out);
   quillow_free(nullptr);
-  Result<TokenStream> back = decode_tokens(b.view(), spans);
+  Result<TokenStream> back = decode_tokens(b.view(), 1);
   ASSERT_TRUE(back.ok());
-  expect_same(*back, item);
+  expect_same(*back, compile_error_tokens(Error(Span::call_site(),
+                                                std::string(msg::bridge_malformed_tokens))));
+  EXPECT_STREQ(quillow_internal_failure_message(), std::string(msg::internal_failure).c_str());
 }
 
 TEST(BridgeExpand, FailuresBecomeOneCompileErrorAtTheCallSite) {
@@ -265,8 +309,6 @@ TEST(BridgeExpand, FailuresBecomeOneCompileErrorAtTheCallSite) {
   bad_args.records[0].kind = 9;
   QuillowInput malformed_args{QUILLOW_ABI_VERSION, 2, bad_args.view(), i.view()};
   expect_same(run(&malformed_args, &identity, 2), malformed);
-
-  EXPECT_STREQ(quillow_internal_failure_message(), std::string(msg::internal_failure).c_str());
 }
 
 // Nesting costs heap on both paths, never stack: a hundred thousand groups inside one another.

@@ -86,6 +86,7 @@ pub trait Shape {
     fn area(&self) -> f64;
 }
 
+#[derive(Debug)]
 pub struct Square(pub f64);
 
 impl Shape for Square {
@@ -100,7 +101,7 @@ impl Square {
     #[instrument]
     pub fn scaled<T>(&self, by: T) -> Self
     where
-        T: Into<f64> + Copy,
+        T: Into<f64> + Copy + std::fmt::Debug,
     {
         Self(self.0 * by.into())
     }
