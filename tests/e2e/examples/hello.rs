@@ -1,4 +1,8 @@
-//! A small program using `#[instrument]`: `cargo run -p quillow-e2e --example hello`.
+//! A small program using `#[instrument]`: `bash scripts/demo.sh`, or
+//! `QUILLOW_LOG=debug cargo run -p quillow-e2e --example hello`.
+//!
+//! The console subscriber prints each event with the spans it happened in: here, the spans that
+//! `#[instrument]` opens around `greet` and `fibonacci`.
 
 use quillow::instrument;
 
@@ -8,10 +12,11 @@ fn greet(name: &str, times: usize) -> String {
     for i in 0..times {
         words.push(format!("hello #{} to {}", i + 1, name));
     }
+    quillow::info!(count = words.len(), "greeted");
     words.join(", ")
 }
 
-#[instrument(level = "debug")]
+#[instrument(level = "debug", ret)]
 fn fibonacci(n: u64) -> u64 {
     if n < 2 {
         n
@@ -21,6 +26,7 @@ fn fibonacci(n: u64) -> u64 {
 }
 
 fn main() {
+    quillow::console::init();
     println!("{}", greet("world", 2));
-    println!("fibonacci(20) = {}", fibonacci(20));
+    println!("fibonacci(5) = {}", fibonacci(5));
 }
