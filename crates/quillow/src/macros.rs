@@ -203,6 +203,42 @@ macro_rules! __quillow_fields {
 macro_rules! __quillow_emit {
     ((span [$target:expr] [$($parent:expr)?] [$level:expr] [$name:expr])
         [$({ $field:expr ; $value:expr })*]) => {{
+        $crate::__quillow_callsite!(Span, $name, $target, $level, [$($field),*]);
+        if __QUILLOW_COMPILED_IN && __QUILLOW_CALLSITE.is_enabled() {
+            $crate::Span::with_parent(
+                $crate::__quillow_parent!($($parent)?),
+                &__QUILLOW_META,
+                &$crate::__quillow_values!($($value),*),
+            )
+        } else {
+            $crate::Span::new_disabled(&__QUILLOW_META)
+        }
+    }};
+    ((event [$target:expr] [$($parent:expr)?] [$level:expr])
+        [$({ $field:expr ; $value:expr })*]) => {{
+        $crate::__quillow_callsite!(
+            Event,
+            ::core::concat!("event ", ::core::file!(), ":", ::core::line!()),
+            $target,
+            $level,
+            [$($field),*]
+        );
+        if __QUILLOW_COMPILED_IN && __QUILLOW_CALLSITE.is_enabled() {
+            $crate::Event::with_parent(
+                $crate::__quillow_parent!($($parent)?),
+                &__QUILLOW_META,
+                &$crate::__quillow_values!($($value),*),
+            );
+        }
+    }};
+}
+
+// The statics of one callsite, `__QUILLOW_META` and `__QUILLOW_CALLSITE`, and whether its
+// level is compiled in at all, `__QUILLOW_COMPILED_IN`.
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __quillow_callsite {
+    ($kind:ident, $name:expr, $target:expr, $level:expr, [$($field:expr),*]) => {
         const __QUILLOW_COMPILED_IN: bool = $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL);
         static __QUILLOW_META: $crate::Metadata = $crate::Metadata::new(
             $name,
@@ -212,47 +248,22 @@ macro_rules! __quillow_emit {
             ::core::option::Option::Some(::core::line!()),
             ::core::option::Option::Some(::core::module_path!()),
             $crate::field::FieldSet::new(&[$($field),*]),
-            $crate::Kind::Span,
+            $crate::Kind::$kind,
         );
         static __QUILLOW_CALLSITE: $crate::Callsite = $crate::Callsite::new(&__QUILLOW_META);
-        if __QUILLOW_COMPILED_IN && __QUILLOW_CALLSITE.is_enabled() {
-            $crate::Span::with_parent(
-                $crate::__quillow_parent!($($parent)?),
-                &__QUILLOW_META,
-                &$crate::field::ValueSet::new(
-                    *__QUILLOW_META.fields(),
-                    &[$(::core::option::Option::Some(&$value as &dyn $crate::field::Value)),*],
-                ),
-            )
-        } else {
-            $crate::Span::new_disabled(&__QUILLOW_META)
-        }
-    }};
-    ((event [$target:expr] [$($parent:expr)?] [$level:expr])
-        [$({ $field:expr ; $value:expr })*]) => {{
-        const __QUILLOW_COMPILED_IN: bool = $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL);
-        static __QUILLOW_META: $crate::Metadata = $crate::Metadata::new(
-            ::core::concat!("event ", ::core::file!(), ":", ::core::line!()),
-            $target,
-            $level,
-            ::core::option::Option::Some(::core::file!()),
-            ::core::option::Option::Some(::core::line!()),
-            ::core::option::Option::Some(::core::module_path!()),
-            $crate::field::FieldSet::new(&[$($field),*]),
-            $crate::Kind::Event,
-        );
-        static __QUILLOW_CALLSITE: $crate::Callsite = $crate::Callsite::new(&__QUILLOW_META);
-        if __QUILLOW_COMPILED_IN && __QUILLOW_CALLSITE.is_enabled() {
-            $crate::Event::with_parent(
-                $crate::__quillow_parent!($($parent)?),
-                &__QUILLOW_META,
-                &$crate::field::ValueSet::new(
-                    *__QUILLOW_META.fields(),
-                    &[$(::core::option::Option::Some(&$value as &dyn $crate::field::Value)),*],
-                ),
-            );
-        }
-    }};
+    };
+}
+
+// The borrowed field values of the callsite whose statics `__quillow_callsite!` declared.
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __quillow_values {
+    ($($value:expr),*) => {
+        $crate::field::ValueSet::new(
+            *__QUILLOW_META.fields(),
+            &[$(::core::option::Option::Some(&$value as &dyn $crate::field::Value)),*],
+        )
+    };
 }
 
 // The parent of a new span or event: the current span, or the `parent:` operand.

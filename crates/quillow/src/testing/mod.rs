@@ -1,0 +1,405 @@
+//! A subscriber that records everything, for tests, with assertions that explain failures.
+//!
+//! ```
+//! use quillow::{event, span, testing::Recorder, Level};
+//!
+//! let recorder = Recorder::new();
+//! quillow::with_default(recorder.clone(), || {
+//!     let outer = span!(Level::INFO, "outer", x = 1);
+//!     let _outer = outer.enter();
+//!     let inner = span!(Level::DEBUG, "inner", name = "a");
+//!     let _inner = inner.enter();
+//!     event!(Level::INFO, done = true, "finished");
+//! });
+//! recorder.span("inner").assert_parent(Some("outer")).assert_field("name", "a");
+//! recorder.event(0).assert_stack(&["outer", "inner"]).assert_field("done", true);
+//! recorder.assert_actions(&[
+//!     "new outer", "enter outer", "new inner", "enter inner", "event finished",
+//!     "exit inner", "close inner", "exit outer", "close outer",
+//! ]);
+//! ```
+
+mod record;
+mod value;
+
+pub use record::{EventRecord, SpanRecord};
+pub use value::{FieldValue, Fields};
+
+use crate::span::{Attributes, Id, Parent, Record};
+use crate::stack::ThreadStacks;
+use crate::{Event, LevelFilter, Metadata, Subscriber};
+use std::fmt;
+use std::sync::{Arc, Mutex, MutexGuard};
+use value::collect;
+
+#[derive(Default)]
+struct State {
+    spans: Vec<SpanRecord>,
+    events: Vec<EventRecord>,
+    actions: Vec<String>,
+}
+
+impl State {
+    fn span(&self, id: &Id) -> Option<&SpanRecord> {
+        self.spans.get((id.into_u64() as usize).wrapping_sub(1))
+    }
+
+    fn span_mut(&mut self, id: &Id) -> Option<&mut SpanRecord> {
+        self.spans.get_mut((id.into_u64() as usize).wrapping_sub(1))
+    }
+
+    fn name_of(&self, id: &Id) -> Option<String> {
+        self.span(id).map(|span| span.name().to_owned())
+    }
+}
+
+struct Shared {
+    max_level: LevelFilter,
+    state: Mutex<State>,
+    stacks: ThreadStacks,
+}
+
+/// The recording subscriber. Clones share one record, so a test keeps a clone and installs
+/// the other with [`with_default`](crate::with_default).
+#[derive(Clone)]
+pub struct Recorder {
+    shared: Arc<Shared>,
+}
+
+impl Default for Recorder {
+    fn default() -> Recorder {
+        Recorder::new()
+    }
+}
+
+impl fmt::Debug for Recorder {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        let state = self.lock();
+        f.debug_struct("Recorder")
+            .field("spans", &state.spans)
+            .field("events", &state.events)
+            .finish()
+    }
+}
+
+impl Recorder {
+    /// A recorder that wants every level.
+    pub fn new() -> Recorder {
+        Recorder::with_max_level(LevelFilter::TRACE)
+    }
+
+    /// A recorder that wants the levels passing `max_level` only.
+    ///
+    /// ```
+    /// use quillow::{testing::Recorder, Level, LevelFilter};
+    /// let recorder = Recorder::with_max_level(LevelFilter::INFO);
+    /// quillow::with_default(recorder.clone(), || {
+    ///     quillow::event!(Level::DEBUG, "hidden");
+    ///     quillow::event!(Level::INFO, "shown");
+    /// });
+    /// assert_eq!(recorder.events().len(), 1);
+    /// ```
+    pub fn with_max_level(max_level: LevelFilter) -> Recorder {
+        Recorder {
+            shared: Arc::new(Shared {
+                max_level,
+                state: Mutex::new(State::default()),
+                stacks: ThreadStacks::default(),
+            }),
+        }
+    }
+
+    fn lock(&self) -> MutexGuard<'_, State> {
+        // An assertion that failed inside a span must not hide the record from later ones.
+        self.shared
+            .state
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
+    }
+
+    /// Every recorded span, in creation order.
+    pub fn spans(&self) -> Vec<SpanRecord> {
+        self.lock().spans.clone()
+    }
+
+    /// Every recorded event, in order.
+    pub fn events(&self) -> Vec<EventRecord> {
+        self.lock().events.clone()
+    }
+
+    /// The first span called `name`.
+    ///
+    /// # Panics
+    ///
+    /// When there is none; the message lists the spans that were recorded.
+    pub fn span(&self, name: &str) -> SpanRecord {
+        let state = self.lock();
+        match state.spans.iter().find(|span| span.name() == name) {
+            Some(span) => span.clone(),
+            None => {
+                let names: Vec<&str> = state.spans.iter().map(|span| span.name()).collect();
+                panic!("no span `{}` was recorded; spans: {:?}", name, names)
+            }
+        }
+    }
+
+    /// Every span called `name`, in creation order (a function called twice makes two).
+    pub fn spans_named(&self, name: &str) -> Vec<SpanRecord> {
+        self.lock()
+            .spans
+            .iter()
+            .filter(|span| span.name() == name)
+            .cloned()
+            .collect()
+    }
+
+    /// The event at `index`, counting from 0 in emission order.
+    ///
+    /// # Panics
+    ///
+    /// When fewer events were recorded.
+    pub fn event(&self, index: usize) -> EventRecord {
+        let state = self.lock();
+        match state.events.get(index) {
+            Some(event) => event.clone(),
+            None => panic!(
+                "no event #{}: {} events were recorded",
+                index,
+                state.events.len()
+            ),
+        }
+    }
+
+    /// What happened, in order, one line per action: `new NAME`, `enter NAME`, `exit NAME`,
+    /// `close NAME`, `record NAME`, `follows NAME CAUSE` and `event MESSAGE` (the event's
+    /// message, else its callsite name).
+    pub fn actions(&self) -> Vec<String> {
+        self.lock().actions.clone()
+    }
+
+    /// Panics unless [`actions`](Recorder::actions) are exactly `expected`.
+    pub fn assert_actions(&self, expected: &[&str]) {
+        let actions = self.actions();
+        assert!(
+            actions == expected,
+            "actions were\n  {:?}\nexpected\n  {:?}",
+            actions,
+            expected
+        );
+    }
+}
+
+impl Subscriber for Recorder {
+    fn enabled(&self, metadata: &Metadata) -> bool {
+        *metadata.level() <= self.shared.max_level
+    }
+
+    fn max_level_hint(&self) -> Option<LevelFilter> {
+        Some(self.shared.max_level)
+    }
+
+    fn new_span(&self, attributes: &Attributes<'_>) -> Id {
+        let fields = collect(|visitor| attributes.record(visitor));
+        let parent_id = match attributes.parent() {
+            Parent::Current => self.shared.stacks.current(),
+            Parent::Root => None,
+            Parent::Explicit(id) => Some(id.clone()),
+        };
+        let mut state = self.lock();
+        let parent = parent_id.and_then(|id| state.name_of(&id));
+        let id = state.spans.len() as u64 + 1;
+        let metadata = attributes.metadata();
+        state.spans.push(SpanRecord {
+            id,
+            metadata,
+            fields,
+            parent,
+            follows_from: Vec::new(),
+            enters: 0,
+            exits: 0,
+            closed: false,
+            handles: 1,
+        });
+        state.actions.push(format!("new {}", metadata.name()));
+        Id::from_u64(id)
+    }
+
+    fn record(&self, span: &Id, values: &Record<'_>) {
+        let fields = collect(|visitor| values.record(visitor));
+        let mut state = self.lock();
+        if let Some(record) = state.span_mut(span) {
+            record.fields.extend(fields);
+            let action = format!("record {}", record.name());
+            state.actions.push(action);
+        }
+    }
+
+    fn record_follows_from(&self, span: &Id, follows: &Id) {
+        let mut state = self.lock();
+        let cause = state
+            .name_of(follows)
+            .unwrap_or_else(|| format!("#{}", follows.into_u64()));
+        if let Some(record) = state.span_mut(span) {
+            record.follows_from.push(cause.clone());
+            let action = format!("follows {} {}", record.name(), cause);
+            state.actions.push(action);
+        }
+    }
+
+    fn event(&self, event: &Event<'_>) {
+        let fields = collect(|visitor| event.record(visitor));
+        let entered = self.shared.stacks.snapshot();
+        let mut state = self.lock();
+        let stack: Vec<String> = entered.iter().filter_map(|id| state.name_of(id)).collect();
+        let parent = match event.parent() {
+            Parent::Current => stack.last().cloned(),
+            Parent::Root => None,
+            Parent::Explicit(id) => state.name_of(id),
+        };
+        let record = EventRecord {
+            metadata: event.metadata(),
+            fields,
+            stack,
+            parent,
+        };
+        state.actions.push(format!("event {}", record.label()));
+        state.events.push(record);
+    }
+
+    fn enter(&self, span: &Id) {
+        self.shared.stacks.push(span);
+        let mut state = self.lock();
+        if let Some(record) = state.span_mut(span) {
+            record.enters += 1;
+            let action = format!("enter {}", record.name());
+            state.actions.push(action);
+        }
+    }
+
+    fn exit(&self, span: &Id) {
+        self.shared.stacks.pop(span);
+        let mut state = self.lock();
+        if let Some(record) = state.span_mut(span) {
+            record.exits += 1;
+            let action = format!("exit {}", record.name());
+            state.actions.push(action);
+        }
+    }
+
+    fn clone_span(&self, id: &Id) -> Id {
+        if let Some(record) = self.lock().span_mut(id) {
+            record.handles += 1;
+        }
+        id.clone()
+    }
+
+    fn try_close(&self, id: Id) -> bool {
+        let mut state = self.lock();
+        let record = match state.span_mut(&id) {
+            Some(record) => record,
+            None => return false,
+        };
+        record.handles = record.handles.saturating_sub(1);
+        if record.handles > 0 || record.closed {
+            return false;
+        }
+        record.closed = true;
+        let action = format!("close {}", record.name());
+        state.actions.push(action);
+        true
+    }
+
+    fn current_span(&self) -> Option<(Id, &'static Metadata)> {
+        let id = self.shared.stacks.current()?;
+        let metadata = self.lock().span(&id)?.metadata;
+        Some((id, metadata))
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::Level;
+    use std::panic::{catch_unwind, AssertUnwindSafe};
+
+    fn panic_message(f: impl FnOnce()) -> String {
+        let payload = catch_unwind(AssertUnwindSafe(f)).expect_err("the assertion should fail");
+        match payload.downcast::<String>() {
+            Ok(text) => *text,
+            Err(payload) => payload
+                .downcast_ref::<&str>()
+                .map(|s| s.to_string())
+                .unwrap_or_default(),
+        }
+    }
+
+    #[test]
+    fn failed_assertions_say_what_differs() {
+        let recorder = Recorder::new();
+        crate::with_default(recorder.clone(), || {
+            let span = crate::span!(Level::INFO, "s", x = 1, name = "a");
+            span.in_scope(|| crate::event!(Level::WARN, "m"));
+        });
+        let span = recorder.span("s");
+        let event = recorder.event(0);
+        let cases: Vec<(String, Box<dyn Fn()>)> = vec![
+            (
+                "span `s`: field `x` is 1, expected 2; fields: {x=1, name=\"a\"}".into(),
+                Box::new(|| {
+                    let _ = span.assert_field("x", 2);
+                }),
+            ),
+            (
+                "span `s`: field `name` is \"a\", expected 1; fields: {x=1, name=\"a\"}".into(),
+                Box::new(|| {
+                    let _ = span.assert_field("name", 1);
+                }),
+            ),
+            (
+                "span `s`: no field `y`; fields: {x=1, name=\"a\"}".into(),
+                Box::new(|| {
+                    let _ = span.assert_field("y", 1);
+                }),
+            ),
+            (
+                "span `s`: parent is None, expected Some(\"p\")".into(),
+                Box::new(|| {
+                    let _ = span.assert_parent(Some("p"));
+                }),
+            ),
+            (
+                "span `s`: entered 1 and exited 1 times, expected 2 each".into(),
+                Box::new(|| {
+                    let _ = span.assert_entered(2);
+                }),
+            ),
+            (
+                "no span `t` was recorded; spans: [\"s\"]".into(),
+                Box::new(|| {
+                    let _ = recorder.span("t");
+                }),
+            ),
+            (
+                "no event #1: 1 events were recorded".into(),
+                Box::new(|| {
+                    let _ = recorder.event(1);
+                }),
+            ),
+            (
+                "event `m`: entered stack is [\"s\"], expected []".into(),
+                Box::new(|| {
+                    let _ = event.assert_stack(&[]);
+                }),
+            ),
+            (
+                "event `m`: level is WARN, expected ERROR".into(),
+                Box::new(|| {
+                    let _ = event.assert_level(Level::ERROR);
+                }),
+            ),
+        ];
+        for (expected, assertion) in cases {
+            assert_eq!(panic_message(assertion), expected);
+        }
+    }
+}
