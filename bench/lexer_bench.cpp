@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,7 +84,7 @@ const std::string& input() {
   return text;
 }
 
-void BM_Lex(benchmark::State& state) {
+void BM_LexerLex(benchmark::State& state) {
   const std::string& text = input();
   size_t tokens = 0;
   for (auto _ : state) {
@@ -101,19 +102,50 @@ void BM_Lex(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["input_MiB"] = static_cast<double>(text.size()) / (1 << 20);
 }
-BENCHMARK(BM_Lex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexerLex)->Unit(benchmark::kMillisecond);
+
+size_t count_newlines(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
 
 // The baseline: one pass over the same bytes that counts line ends.
-void BM_CountNewlines(benchmark::State& state) {
+void BM_LexerNewlineBaseline(benchmark::State& state) {
   const std::string& text = input();
-  for (auto _ : state) {
-    size_t lines = 0;
-    for (char c : text) lines += c == '\n';
-    benchmark::DoNotOptimize(lines);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(count_newlines(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_CountNewlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexerNewlineBaseline)->Unit(benchmark::kMillisecond);
+
+// Both side by side in one loop, so that the ratio is taken under the same machine load:
+// `lex_over_scan` is how many times longer lexing takes than the newline scan.
+void BM_LexerRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string& text = input();
+  Clock::duration lexing{}, scanning{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      SymbolScope scope;
+      SourceMap map;
+      auto r = lex(map, "bench.rs", text);
+      benchmark::DoNotOptimize(r.ok());
+    }
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(count_newlines(text));
+    auto t2 = Clock::now();
+    lexing += t1 - t0;
+    scanning += t2 - t1;
+  }
+  double lex_s = std::chrono::duration<double>(lexing).count();
+  double scan_s = std::chrono::duration<double>(scanning).count();
+  double bytes = static_cast<double>(state.iterations()) * static_cast<double>(text.size());
+  state.counters["lex_MiBps"] = bytes / lex_s / (1 << 20);
+  state.counters["scan_MiBps"] = bytes / scan_s / (1 << 20);
+  state.counters["lex_over_scan"] = lex_s / scan_s;
+}
+BENCHMARK(BM_LexerRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillow
