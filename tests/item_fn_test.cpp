@@ -29,7 +29,7 @@ Parts parts_of(const MaybeItemFn& f) {
                to_string(f.body_tokens)};
 }
 
-MaybeItemFn strict(Fixture& fx, const TokenStream& tokens) {
+MaybeItemFn strict(Fixture&, const TokenStream& tokens) {
   Result<Syntax> item = parse_fn_item(tokens);
   EXPECT_TRUE(item.ok()) << (item.ok() ? "" : item.error().text());
   return item.ok() ? maybe_item_fn_from(item->root()) : MaybeItemFn{};

@@ -56,7 +56,9 @@ std::string renamed(std::string_view expr) {
   renamer.visit_expr(r->syntax);
   TokenStream out = r->syntax.tokens();
   for (const Token& t : out.records_vector())
-    if (t.is_ident() && t.symbol().text() == "_self") EXPECT_EQ(t.span, recs[semi + 2].span);
+    if (t.is_ident() && t.symbol().text() == "_self") {
+      EXPECT_EQ(t.span, recs[semi + 2].span);
+    }
   return to_string(out);
 }
 
@@ -111,8 +113,12 @@ std::string erased(std::string_view type) {
   Syntax out = erase_impl_trait(t->syntax.root());
   // The argument is left as it was.
   EXPECT_TRUE(same_tokens_and_spans(t->syntax.tokens(), s.tokens));
-  for (const Token& tok : out.tokens().records_vector())
-    if (tok.is_ident(sym::kw_underscore)) EXPECT_EQ(s.map.text(tok.span), "impl");
+  TokenStream printed = out.tokens();
+  for (const Token& tok : printed.records_vector()) {
+    if (tok.is_ident(sym::kw_underscore)) {
+      EXPECT_EQ(s.map.text(tok.span), "impl");
+    }
+  }
   return to_string(out.tokens());
 }
 

@@ -10,8 +10,10 @@ using parser::Parser;
 
 // Runs `body` on a fresh parser and tree; failures raised inside come back as error values.
 template <class F>
-Result<PieceParse> run(TokenSlice tokens, Span scope, F&& body) {
+Result<PieceParse> run(TokenSlice tokens, Span scope, F&& body, bool whole_input = false) {
   Tree tree;
+  // A whole parse copies every input token once, so this is its exact need.
+  if (whole_input) tree.tokens.reserve(tokens.records());
   try {
     Parser p(tokens, scope, tree);
     body(p);
@@ -38,7 +40,8 @@ Result<Syntax> parse_fn_item(TokenSlice tokens) {
                      p.outer_attrs();
                      p.opt_visibility();
                      p.fn_item(m, true);
-                   }),
+                   },
+                   true),
                tokens);
 }
 
@@ -49,7 +52,8 @@ Result<Syntax> parse_file(TokenSlice tokens, Span scope) {
                      p.inner_attrs();
                      p.items_until_end();
                      p.complete(m, NodeKind::SourceFile);
-                   }),
+                   },
+                   true),
                tokens);
 }
 
