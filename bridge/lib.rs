@@ -17,7 +17,7 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 /// recorded as fields. See the `quillow` crate, which re-exports this attribute.
 ///
 /// ```
-/// use quillow_macros::instrument;
+/// use quillow::instrument;
 ///
 /// #[instrument]
 /// fn add(a: u32, b: u32) -> u32 {

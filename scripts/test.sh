@@ -48,18 +48,22 @@ install_packages() {
 }
 
 # Packs the macro crate, unpacks the .crate into an empty folder and builds it there, then builds
-# a consumer crate that uses the attribute from that copy: what a user of the published crate
-# would get.
+# and runs a program that uses the attribute through a copy of the runtime crate that depends on
+# that unpacked macro crate: what a user of the published crates would get.
 package_check() {
-  local tmp crate
+  local tmp crate unpacked
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' RETURN
   cargo package -p quillow-macros --allow-dirty --no-verify --quiet || return 1
   crate="$(ls -t "$CARGO_TARGET_DIR"/package/quillow-macros-*.crate | head -n 1)"
-  tar -xzf "$crate" -C "$tmp" || return 1
-  local unpacked
-  unpacked="$(ls -d "$tmp"/quillow-macros-*)"
-  mkdir -p "$tmp/consumer/src"
+  mkdir "$tmp/unpacked"
+  tar -xzf "$crate" -C "$tmp/unpacked" || return 1
+  unpacked="$(ls -d "$tmp"/unpacked/quillow-macros-*)"
+  (cd "$unpacked" && CARGO_TARGET_DIR="$tmp/target" cargo build --offline --quiet) || return 1
+
+  mkdir -p "$tmp/quillow" "$tmp/consumer/src"
+  cp -r crates/quillow/src "$tmp/quillow/"
+  sed "s|path = \"../..\"|path = \"$unpacked\"|" crates/quillow/Cargo.toml >"$tmp/quillow/Cargo.toml"
   cat >"$tmp/consumer/Cargo.toml" <<TOML
 [package]
 name = "consumer"
@@ -67,10 +71,12 @@ version = "0.0.0"
 edition = "2021"
 
 [dependencies]
-quillow-macros = { path = "$unpacked" }
+quillow = { path = "$tmp/quillow" }
 TOML
   cat >"$tmp/consumer/src/main.rs" <<'RS'
-#[quillow_macros::instrument]
+use quillow::instrument;
+
+#[instrument]
 fn add(a: u32, b: u32) -> u32 {
     a + b
 }
@@ -79,8 +85,7 @@ fn main() {
     assert_eq!(add(2, 3), 5);
 }
 RS
-  (cd "$unpacked" && CARGO_TARGET_DIR="$tmp/target" cargo build --offline --quiet) &&
-    (cd "$tmp/consumer" && CARGO_TARGET_DIR="$tmp/target" cargo run --offline --quiet)
+  (cd "$tmp/consumer" && CARGO_TARGET_DIR="$tmp/target" cargo run --offline --quiet)
 }
 
 # Lints the macro crate and the end-to-end crate, whose instrumented code is what the attribute
