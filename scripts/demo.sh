@@ -16,4 +16,4 @@ if [ ${#missing[@]} -ne 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
 
-cargo run --quiet -p quillow-e2e --example hello
+cargo run --quiet -p quillow-e2e --example demo
