@@ -44,7 +44,9 @@ const Input& item() {
   return in;
 }
 
-TokenStream identity(TokenSlice, TokenSlice item) { return TokenStream(item); }
+TokenStream identity(TokenSlice, TokenSlice item) {
+  return TokenStream(item);
+}
 
 void BM_BridgeRoundTrip(benchmark::State& state) {
   const Input& in = item();

@@ -13,7 +13,9 @@ extern "C" QuillowOutput* quillow_expand(const QuillowInput* input) {
   return quillow::bridge::expand_guarded(input, &quillow::expand);
 }
 
-extern "C" void quillow_free(QuillowOutput* output) { quillow::bridge::free_output(output); }
+extern "C" void quillow_free(QuillowOutput* output) {
+  quillow::bridge::free_output(output);
+}
 
 extern "C" const char* quillow_internal_failure_message(void) {
   // A view of a string literal, so its data is NUL-terminated and static.

@@ -20,7 +20,9 @@ bool is_punct_char(uint32_t c) {
   return c < 0x80 && c != 0 && kPunctChars.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool valid_utf8(std::string_view s) {
   const char* p = s.data();
@@ -55,8 +57,12 @@ class Nesting {
   std::vector<size_t> ends_;
 };
 
-Error malformed() { return Error(Span::call_site(), std::string(msg::bridge_malformed_tokens)); }
-Error internal() { return Error(Span::call_site(), std::string(msg::internal_failure)); }
+Error malformed() {
+  return Error(Span::call_site(), std::string(msg::bridge_malformed_tokens));
+}
+Error internal() {
+  return Error(Span::call_site(), std::string(msg::internal_failure));
+}
 
 // The text a record points at, or none when the range leaves the blob or is not UTF-8.
 std::optional<std::string_view> record_text(const QuillowTokens& in, const QuillowRecord& r) {

@@ -58,8 +58,8 @@ TokenStream every_kind() {
       {LitKind::CStr, "c\"nul\""},      {LitKind::CStrRaw, "cr\"x\""},
   };
   for (const auto& [kind, text] : literals) ts.literal(kind, intern(text), next());
-  for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket,
-                      Delimiter::None}) {
+  for (Delimiter d :
+       {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket, Delimiter::None}) {
     size_t outer = ts.open_group(d, next(), next(), next());
     ts.ident("x", next());
     size_t inner = ts.open_group(Delimiter::Brace, next(), next(), next());
@@ -101,26 +101,26 @@ TEST(BridgeEncoding, EveryTokenKindRoundTripsWithItsSpans) {
 
 TEST(BridgeEncoding, LiteralKindsAreReadFromTheText) {
   const std::pair<const char*, std::optional<LitKind>> cases[] = {
-      {"0", LitKind::Integer},       {"0b1010", LitKind::Integer}, {"0o7i8", LitKind::Integer},
-      {"0xEf", LitKind::Integer},    {"0xe5f32", LitKind::Integer}, {"1e3", LitKind::Float},
-      {"-2.5", LitKind::Float},      {"'x'", LitKind::Char},       {"b'x'", LitKind::Byte},
-      {"\"\"", LitKind::Str},        {"r\"\"", LitKind::StrRaw},   {"b\"\"", LitKind::ByteStr},
-      {"c\"\"", LitKind::CStr},      {"\"a\"suffix", LitKind::Str},
-      {"", std::nullopt},            {"-", std::nullopt},          {"-x", std::nullopt},
-      {"abc", std::nullopt},         {"r", std::nullopt},          {"b", std::nullopt},
-      {"bx", std::nullopt},          {"#", std::nullopt},          {"'", std::nullopt},
+      {"0", LitKind::Integer},    {"0b1010", LitKind::Integer},  {"0o7i8", LitKind::Integer},
+      {"0xEf", LitKind::Integer}, {"0xe5f32", LitKind::Integer}, {"1e3", LitKind::Float},
+      {"-2.5", LitKind::Float},   {"'x'", LitKind::Char},        {"b'x'", LitKind::Byte},
+      {"\"\"", LitKind::Str},     {"r\"\"", LitKind::StrRaw},    {"b\"\"", LitKind::ByteStr},
+      {"c\"\"", LitKind::CStr},   {"\"a\"suffix", LitKind::Str}, {"", std::nullopt},
+      {"-", std::nullopt},        {"-x", std::nullopt},          {"abc", std::nullopt},
+      {"r", std::nullopt},        {"b", std::nullopt},           {"bx", std::nullopt},
+      {"#", std::nullopt},        {"'", std::nullopt},
   };
   for (const auto& [text, kind] : cases) EXPECT_EQ(classify_literal(text), kind) << text;
 }
 
 TEST(BridgeEncoding, IdentifierValidity) {
   const std::tuple<const char*, bool, bool> cases[] = {
-      {"a", false, true},       {"_", false, true},      {"_0", false, true},
-      {"Größe", false, true},   {"数", false, true},      {"self", false, true},
-      {"type", true, true},     {"", false, false},      {"0a", false, false},
-      {"a-b", false, false},    {"r#a", false, false},   {"a b", false, false},
-      {"\xff", false, false},   {"self", true, false},   {"_", true, false},
-      {"crate", true, false},   {"\xcc\x81", false, false},  // a combining mark cannot start one
+      {"a", false, true},     {"_", false, true},         {"_0", false, true},
+      {"Größe", false, true}, {"数", false, true},        {"self", false, true},
+      {"type", true, true},   {"", false, false},         {"0a", false, false},
+      {"a-b", false, false},  {"r#a", false, false},      {"a b", false, false},
+      {"\xff", false, false}, {"self", true, false},      {"_", true, false},
+      {"crate", true, false}, {"\xcc\x81", false, false},  // a combining mark cannot start one
   };
   for (const auto& [text, raw, ok] : cases) EXPECT_EQ(valid_identifier(text, raw), ok) << text;
 }
@@ -148,14 +148,17 @@ TEST(BridgeEncoding, MalformedBuffersAreRejected) {
       {"raw flag on punctuation", [](Buffer& b) { b.records[3].flags = QUILLOW_FLAG_RAW_IDENT; }},
       {"unknown delimiter", [](Buffer& b) { b.records[1].sub = 4; }},
       {"text past the blob", [](Buffer& b) { b.records[0].text_len = 100; }},
-      {"text offset overflowing", [](Buffer& b) {
+      {"text offset overflowing",
+       [](Buffer& b) {
          b.records[0].text_offset = UINT32_MAX;
          b.records[0].text_len = 2;
        }},
-      {"identifier that is no identifier", [](Buffer& b) { b.text[b.records[0].text_offset] = '1'; }},
+      {"identifier that is no identifier",
+       [](Buffer& b) { b.text[b.records[0].text_offset] = '1'; }},
       {"identifier not UTF-8", [](Buffer& b) { b.text[b.records[0].text_offset] = '\xc3'; }},
       {"empty identifier", [](Buffer& b) { b.records[0].text_len = 0; }},
-      {"raw `self`", [](Buffer& b) {
+      {"raw `self`",
+       [](Buffer& b) {
          b.text += "self";
          b.records[0].text_offset = static_cast<uint32_t>(b.text.size() - 4);
          b.records[0].text_len = 4;
@@ -166,7 +169,8 @@ TEST(BridgeEncoding, MalformedBuffersAreRejected) {
       {"punctuation beyond ASCII", [](Buffer& b) { b.records[3].value = 0x2C + 0x100; }},
       {"literal that is no literal", [](Buffer& b) { b.text[b.records[4].text_offset] = 'x'; }},
       {"group running past the buffer", [](Buffer& b) { b.records[1].value = 5; }},
-      {"group running past its parent", [](Buffer& b) {
+      {"group running past its parent",
+       [](Buffer& b) {
          // `,` made a group of two would swallow `;`, which is outside the parenthesis.
          b.records[3].kind = QUILLOW_KIND_GROUP;
          b.records[3].value = 2;
@@ -205,7 +209,8 @@ TEST(BridgeEncoding, DamagedBuffersAreRejectedOrReadConsistently) {
     size_t size = b.records.size() * sizeof(QuillowRecord);
     for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips) {
       uint8_t& byte = bytes[rng() % size];
-      byte = (rng() % 2) ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(byte ^ (1u << (rng() % 8)));
+      byte = (rng() % 2) ? static_cast<uint8_t>(rng())
+                         : static_cast<uint8_t>(byte ^ (1u << (rng() % 8)));
     }
     Result<TokenStream> r = decode_tokens(b.view(), spans);
     if (!r) {
@@ -224,9 +229,15 @@ TEST(BridgeEncoding, DamagedBuffersAreRejectedOrReadConsistently) {
   EXPECT_GT(rejected, 10000);
 }
 
-TokenStream identity(TokenSlice, TokenSlice item) { return TokenStream(item); }
-TokenStream throws_runtime_error(TokenSlice, TokenSlice) { throw std::runtime_error("boom"); }
-TokenStream throws_int(TokenSlice, TokenSlice) { throw 42; }
+TokenStream identity(TokenSlice, TokenSlice item) {
+  return TokenStream(item);
+}
+TokenStream throws_runtime_error(TokenSlice, TokenSlice) {
+  throw std::runtime_error("boom");
+}
+TokenStream throws_int(TokenSlice, TokenSlice) {
+  throw 42;
+}
 TokenStream returns_unknown_span(TokenSlice, TokenSlice item) {
   TokenStream ts(item);
   ts.punct(';', Spacing::Alone, Span{2});
@@ -279,8 +290,8 @@ TEST(BridgeExpand, ExportedCallsGuardTheRealEntry) {
   quillow_free(nullptr);
   Result<TokenStream> back = decode_tokens(b.view(), 1);
   ASSERT_TRUE(back.ok());
-  expect_same(*back, compile_error_tokens(Error(Span::call_site(),
-                                                std::string(msg::bridge_malformed_tokens))));
+  expect_same(*back, compile_error_tokens(
+                         Error(Span::call_site(), std::string(msg::bridge_malformed_tokens))));
   EXPECT_STREQ(quillow_internal_failure_message(), std::string(msg::internal_failure).c_str());
 }
 
