@@ -1,0 +1,2 @@
+#[instrument]
+fn f(x: u8) -> u8 { x }
