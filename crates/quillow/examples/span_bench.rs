@@ -78,62 +78,81 @@ impl Subscriber for NoOp {
     fn exit(&self, _: &Id) {}
 }
 
-// Nanoseconds per call of `f`, the best of several rounds to keep scheduling noise out.
-fn measure(f: fn(u64) -> u64, iterations: u64) -> f64 {
-    let mut best = f64::INFINITY;
-    for _ in 0..5 {
-        let start = Instant::now();
-        let mut acc = 0u64;
-        for i in 0..iterations {
-            acc = acc.wrapping_add(f(opaque(i)));
-        }
-        let elapsed = start.elapsed().as_nanos() as f64 / iterations as f64;
-        opaque(acc);
-        best = best.min(elapsed);
+// Nanoseconds per call of one run of `f` over `iterations` inputs.
+fn time_once(f: fn(u64) -> u64, iterations: u64) -> f64 {
+    let start = Instant::now();
+    let mut acc = 0u64;
+    for i in 0..iterations {
+        acc = acc.wrapping_add(f(opaque(i)));
     }
-    best
+    let elapsed = start.elapsed().as_nanos() as f64 / iterations as f64;
+    opaque(acc);
+    elapsed
 }
 
-fn report(label: &str, baseline: f64, ns: f64) {
-    println!(
-        "{:<44} {:>8.2} ns/call  {:>6.2}x plain",
-        label,
-        ns,
-        ns / baseline
-    );
+// A labelled function to time.
+type Variant = (&'static str, fn(u64) -> u64);
+
+// Times the variants in interleaved rounds after one warm-up round, so that clock ramp-up
+// and neighbours on the machine weigh on all of them alike, and prints the best round of
+// each against the first variant, the baseline.
+fn compare(variants: &[Variant], iterations: u64) {
+    for (_, f) in variants {
+        time_once(*f, iterations / 10 + 1);
+    }
+    let mut best = vec![f64::INFINITY; variants.len()];
+    for _ in 0..ROUNDS {
+        for (slot, (_, f)) in best.iter_mut().zip(variants) {
+            *slot = slot.min(time_once(*f, iterations));
+        }
+    }
+    for ((label, _), ns) in variants.iter().zip(&best) {
+        println!(
+            "{:<46} {:>8.2} ns/call  {:>6.2}x plain",
+            label,
+            ns,
+            ns / best[0]
+        );
+    }
 }
+
+const ROUNDS: usize = 5;
 
 fn main() {
     let iterations: u64 = std::env::args()
         .nth(1)
         .and_then(|arg| arg.parse().ok())
         .unwrap_or(20_000_000);
-    println!("{} iterations per round, best of 5 rounds", iterations);
-
-    let baseline = measure(plain, iterations);
-    report("plain function (no subscriber)", baseline, baseline);
-    report(
-        "INFO span, no subscriber (disabled)",
-        baseline,
-        measure(with_info_span, iterations),
+    println!(
+        "{} iterations per round, best of {} rounds",
+        iterations, ROUNDS
     );
-    report(
-        "span without level check, no subscriber",
-        baseline,
-        measure(with_unchecked_span, iterations),
+
+    println!("without a subscriber:");
+    compare(
+        &[
+            ("plain function", plain),
+            ("INFO span (disabled)", with_info_span),
+            (
+                "INFO span without level check (disabled)",
+                with_unchecked_span,
+            ),
+        ],
+        iterations,
     );
 
     quillow::set_global_default(NoOp).expect("the benchmark sets the only global default");
-    let baseline = measure(plain, iterations);
-    report("plain function (no-op subscriber)", baseline, baseline);
-    report(
-        "DEBUG span, subscriber wants INFO (disabled)",
-        baseline,
-        measure(with_debug_span, iterations),
-    );
-    report(
-        "INFO span, no-op subscriber (enabled)",
-        baseline,
-        measure(with_info_span, iterations),
+    println!("with a no-op subscriber that wants INFO:");
+    compare(
+        &[
+            ("plain function", plain),
+            ("DEBUG span (disabled by level)", with_debug_span),
+            ("INFO span (enabled)", with_info_span),
+            (
+                "INFO span without level check (enabled)",
+                with_unchecked_span,
+            ),
+        ],
+        iterations,
     );
 }

@@ -66,6 +66,7 @@ impl Level {
     /// const SHOWN: bool = Level::INFO.passes(LevelFilter::WARN);
     /// assert!(!SHOWN);
     /// ```
+    #[inline]
     pub const fn passes(self, filter: LevelFilter) -> bool {
         self.0 <= filter.0
     }

@@ -5,6 +5,7 @@ use crate::field::{Value, ValueSet, Visit};
 use crate::Metadata;
 use core::fmt;
 use core::marker::PhantomData;
+use core::mem::ManuallyDrop;
 use core::num::NonZeroU64;
 
 /// A span's identity, chosen by the subscriber that created it.
@@ -139,9 +140,20 @@ pub struct Span {
     metadata: Option<&'static Metadata>,
 }
 
+// The subscriber handle is released by hand in `Span::close`, so that `Inner` has no drop
+// glue and dropping a disabled span compiles to a single inline test.
 struct Inner {
     id: Id,
-    subscriber: Dispatch,
+    subscriber: ManuallyDrop<Dispatch>,
+}
+
+impl Inner {
+    fn new(id: Id, subscriber: &Dispatch) -> Inner {
+        Inner {
+            id,
+            subscriber: ManuallyDrop::new(subscriber.clone()),
+        }
+    }
 }
 
 impl Span {
@@ -171,10 +183,7 @@ impl Span {
             let attributes = Attributes::new(metadata, values, parent);
             let id = dispatch.new_span(&attributes);
             Span {
-                inner: Some(Inner {
-                    id,
-                    subscriber: dispatch.clone(),
-                }),
+                inner: Some(Inner::new(id, dispatch)),
                 metadata: Some(metadata),
             }
         })
@@ -220,10 +229,7 @@ impl Span {
             Some((id, metadata)) => {
                 let id = dispatch.clone_span(&id);
                 Span {
-                    inner: Some(Inner {
-                        id,
-                        subscriber: dispatch.clone(),
-                    }),
+                    inner: Some(Inner::new(id, dispatch)),
                     metadata: Some(metadata),
                 }
             }
@@ -330,10 +336,10 @@ impl Span {
 
 impl Clone for Span {
     fn clone(&self) -> Span {
-        let inner = self.inner.as_ref().map(|inner| Inner {
-            id: inner.subscriber.clone_span(&inner.id),
-            subscriber: inner.subscriber.clone(),
-        });
+        let inner = self
+            .inner
+            .as_ref()
+            .map(|inner| Inner::new(inner.subscriber.clone_span(&inner.id), &inner.subscriber));
         Span {
             inner,
             metadata: self.metadata,
@@ -344,8 +350,22 @@ impl Clone for Span {
 impl Drop for Span {
     #[inline]
     fn drop(&mut self) {
-        if let Some(inner) = self.inner.take() {
-            inner.subscriber.try_close(inner.id);
+        if self.inner.is_some() {
+            self.close();
+        }
+    }
+}
+
+impl Span {
+    // Tells the subscriber and releases the handle, in place: moving `Inner` out first costs
+    // more than the notification itself with a subscriber that does little.
+    #[inline(never)]
+    fn close(&mut self) {
+        if let Some(inner) = &mut self.inner {
+            inner.subscriber.try_close(inner.id.clone());
+            // Safety: this runs once, from `drop`; `Inner` has no drop glue of its own, so
+            // nothing touches the released handle afterwards.
+            unsafe { ManuallyDrop::drop(&mut inner.subscriber) }
         }
     }
 }
