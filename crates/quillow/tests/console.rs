@@ -137,3 +137,46 @@ fn a_field_whose_formatting_emits_an_event_does_not_deadlock() {
         " INFO inner: from debug\n INFO inner: s{c=chatty}: from debug\n INFO t: s{c=chatty}: c=chatty\n"
     );
 }
+
+#[test]
+fn threads_write_whole_lines_and_see_only_their_own_spans() {
+    let buffer = Buffer::default();
+    let console = quillow::Dispatch::new(console("info", &buffer));
+    let threads: Vec<_> = (0..8)
+        .map(|n| {
+            let console = console.clone();
+            std::thread::spawn(move || {
+                quillow::dispatch::with_dispatch(&console, || {
+                    let span = quillow::span!(target: "t", Level::INFO, "worker", n = n);
+                    let _entered = if n % 2 == 0 { Some(span.enter()) } else { None };
+                    for i in 0..50 {
+                        quillow::event!(target: "t", Level::INFO, i = i, "from {}", n);
+                    }
+                })
+            })
+        })
+        .collect();
+    for thread in threads {
+        thread.join().unwrap();
+    }
+    let text = buffer.text();
+    let lines: Vec<&str> = text.lines().collect();
+    assert_eq!(lines.len(), 400);
+    for line in lines {
+        let n: usize = line
+            .split("from ")
+            .nth(1)
+            .unwrap()
+            .split(' ')
+            .next()
+            .unwrap()
+            .parse()
+            .unwrap();
+        let expected_prefix = if n % 2 == 0 {
+            format!(" INFO t: worker{{n={}}}: from {} i=", n, n)
+        } else {
+            format!(" INFO t: from {} i=", n)
+        };
+        assert!(line.starts_with(&expected_prefix), "{:?}", line);
+    }
+}
