@@ -150,8 +150,9 @@ fn parents() {
         .assert_parent(Some("outer"));
 }
 
-#[instrument(follows_from = causes, skip(causes))]
-fn follows(causes: &[Span]) {}
+// The generated loop binds `cause`, the name of the parameter it iterates over.
+#[instrument(follows_from = cause, skip(cause))]
+fn follows(cause: &[Span]) {}
 
 #[instrument(follows_from = [first.id(), None], skip_all)]
 fn follows_one(first: &Span) {}

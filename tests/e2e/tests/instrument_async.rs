@@ -247,3 +247,38 @@ fn async_functions_with_borrowed_parameters() {
         .assert_field("words", "[\"a\", \"abc\", \"ab\"]")
         .assert_field("min", 2);
 }
+
+#[instrument(skip(items))]
+async fn count_async<I>(items: I, label: &str) -> usize
+where
+    I: IntoIterator,
+    I::Item: std::fmt::Debug,
+{
+    yield_now().await;
+    items.into_iter().count() + label.len()
+}
+
+#[instrument]
+async fn make_iter(n: u8) -> impl Iterator<Item = u8> + Clone {
+    yield_now().await;
+    0..n
+}
+
+#[test]
+fn generic_async_functions_and_impl_trait_returns() {
+    let (values, recorder) = record(|| {
+        let counted = block_on(count_async(vec![1, 2, 3], "ab")).0;
+        let iter = block_on(make_iter(3)).0;
+        (counted, iter.collect::<Vec<_>>())
+    });
+    assert_eq!(values, (5, vec![0, 1, 2]));
+    recorder
+        .span("count_async")
+        .assert_field("label", "ab")
+        .assert_no_field("items")
+        .assert_entered(2);
+    recorder
+        .span("make_iter")
+        .assert_field("n", 3)
+        .assert_entered(2);
+}

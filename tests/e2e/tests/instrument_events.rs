@@ -304,3 +304,52 @@ fn events_and_nested_calls_happen_inside_the_spans() {
         "close outer_work",
     ]);
 }
+
+// The generated code binds `x`, `e` and `cause` itself; parameters of those names are still
+// the ones the body and the custom fields see.
+#[instrument(err, ret, fields(sum = x + e))]
+fn generated_names(x: u8, e: u8, cause: u8) -> Result<u8, u8> {
+    if x > e {
+        Ok(x + cause)
+    } else {
+        Err(e)
+    }
+}
+
+#[test]
+fn parameters_named_like_the_generated_bindings() {
+    let (results, recorder) = record(|| (generated_names(5, 1, 10), generated_names(1, 5, 10)));
+    assert_eq!(results, (Ok(15), Err(5)));
+    let span = recorder.span("generated_names");
+    span.assert_field("x", 5)
+        .assert_field("e", 1)
+        .assert_field("cause", 10)
+        .assert_field("sum", 6);
+    recorder.event(0).assert_field("return", "15");
+    recorder.event(1).assert_field("error", "5");
+}
+
+#[instrument]
+fn panics(n: u8) -> u8 {
+    if n > 0 {
+        panic!("boom");
+    }
+    n
+}
+
+#[instrument(ret)]
+fn panics_in_closure(n: u8) -> u8 {
+    panics(n)
+}
+
+#[test]
+fn a_panic_still_exits_and_closes_the_spans() {
+    let (result, recorder) = record(|| std::panic::catch_unwind(|| panics_in_closure(1)));
+    assert!(result.is_err());
+    recorder.span("panics").assert_entered(1).assert_closed();
+    recorder
+        .span("panics_in_closure")
+        .assert_entered(1)
+        .assert_closed();
+    assert!(recorder.events().is_empty());
+}

@@ -109,6 +109,11 @@ unsafe fn read_raw(pointer: *const u32) -> u32 {
     *pointer
 }
 
+#[instrument(ret)]
+unsafe fn read_raw_in_closure(pointer: *const u32) -> u32 {
+    *pointer + 1
+}
+
 #[instrument]
 extern "C" fn c_add(a: i32, b: i32) -> i32 {
     a.wrapping_add(b)
@@ -132,10 +137,17 @@ fn unsafe_extern_and_raw_identifier_functions() {
     let value = 41u32;
     let byte = 7u8;
     let c: extern "C" fn(i32, i32) -> i32 = c_add;
-    let (results, recorder) =
-        record(|| unsafe { (read_raw(&value), c(1, 2), c_unsafe(&byte), r#type(4)) });
-    assert_eq!(results, (41, 3, 7, 8));
-    for name in ["read_raw", "c_add", "c_unsafe"] {
+    let (results, recorder) = record(|| unsafe {
+        (
+            read_raw(&value),
+            read_raw_in_closure(&value),
+            c(1, 2),
+            c_unsafe(&byte),
+            r#type(4),
+        )
+    });
+    assert_eq!(results, (41, 42, 3, 7, 8));
+    for name in ["read_raw", "read_raw_in_closure", "c_add", "c_unsafe"] {
         recorder.span(name).assert_entered(1);
     }
     recorder
@@ -183,7 +195,7 @@ pub trait Shape: Debug {
 pub struct Square(f64);
 
 impl Shape for Square {
-    #[instrument]
+    #[instrument(fields(kind = std::any::type_name::<Self>()))]
     fn area(&self) -> f64 {
         self.0 * self.0
     }
@@ -215,7 +227,10 @@ fn trait_methods_with_every_receiver() {
     });
     assert_eq!(area, 9.0);
     assert_eq!(text, "square of 3");
-    recorder.span("area").assert_field("self", "Square(3.0)");
+    recorder
+        .span("area")
+        .assert_field("self", "Square(3.0)")
+        .assert_field("kind", std::any::type_name::<Square>());
     recorder
         .span("scale")
         .assert_field("before", 1.0)
@@ -293,4 +308,57 @@ fn the_attribute_by_its_full_path_in_a_nested_module() {
         .span("by_path")
         .assert_target(concat!(module_path!(), "::nested::deeper"));
     recorder.event(0).assert_field("return", "-3");
+}
+
+#[derive(Debug, Clone)]
+pub struct Holder<T> {
+    value: T,
+}
+
+impl<T: Debug + Clone> Holder<T> {
+    #[instrument(ret)]
+    fn get(&self) -> T {
+        self.value.clone()
+    }
+
+    #[instrument]
+    fn into_inner(mut self, replace: Option<T>) -> T {
+        if let Some(v) = replace {
+            self.value = v;
+        }
+        self.value
+    }
+}
+
+#[instrument]
+fn depth(n: u32) -> u32 {
+    if n == 0 {
+        0
+    } else {
+        depth(n - 1) + 1
+    }
+}
+
+#[test]
+fn generic_methods_by_value_receivers_and_recursion() {
+    let (values, recorder) = record(|| {
+        let h = Holder { value: "v" };
+        (h.get(), h.into_inner(Some("w")), depth(3))
+    });
+    assert_eq!(values, ("v", "w", 3));
+    recorder
+        .span("get")
+        .assert_field("self", "Holder { value: \"v\" }");
+    recorder
+        .span("into_inner")
+        .assert_field("replace", "Some(\"w\")");
+    recorder.event(0).assert_field("return", "\"v\"");
+    let parents: Vec<Option<String>> = recorder
+        .spans()
+        .into_iter()
+        .filter(|s| s.name() == "depth")
+        .map(|s| s.parent)
+        .collect();
+    let depth = Some("depth".to_string());
+    assert_eq!(parents, [None, depth.clone(), depth.clone(), depth]);
 }
