@@ -71,6 +71,7 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
   }
   if (s == sym::kw_move || s == sym::kw_static || s == sym::kw_const) return closure_expr(m);
   if (s == sym::kw_let) {
+    if (!(r & kLet)) fail_here(msg::expected_expression);
     bump();
     pattern();
     expect_punct('=');
@@ -225,7 +226,7 @@ Completed Parser::closure_expr(Marker m) {
 Completed Parser::if_expr(Marker m) {
   Depth d(*this);
   expect_kw(sym::kw_if);
-  expr(kNoStruct);
+  expr(kNoStruct | kLet);
   block();
   if (at_kw(sym::kw_else)) {
     Marker e = start();
@@ -261,7 +262,7 @@ void Parser::match_arm() {
   if (at_kw(sym::kw_if)) {
     Marker g = start();
     bump();
-    expr();
+    expr(kLet);
     complete(g, NodeKind::MatchGuard);
   }
   expect_op("=>");
@@ -278,7 +279,7 @@ Completed Parser::loop_expr(Marker m) {
     return complete(m, NodeKind::ExprLoop);
   }
   if (eat_kw(sym::kw_while)) {
-    expr(kNoStruct);
+    expr(kNoStruct | kLet);
     block();
     return complete(m, NodeKind::ExprWhile);
   }

@@ -110,6 +110,8 @@ Completed Parser::expr_bp(int min_prec, uint8_t r) {
   for (;;) {
     BinOp op = binary_op(*this);
     if (op.prec == 0 || op.prec < min_prec) break;
+    // A range takes no operator that binds tighter than itself: `a.. as T` is an error.
+    if (kind_of(lhs) == NodeKind::ExprRange && op.prec > kRange) break;
     Marker m = precede(lhs);
     bump_n(op.len);
     if (op.kind == NodeKind::ExprCast) {
@@ -118,7 +120,9 @@ Completed Parser::expr_bp(int min_prec, uint8_t r) {
       if (at_expr_start() && !((sub & kNoStruct) && at_group(Delimiter::Brace)))
         expr_bp(kRange + 1, sub);
     } else {
-      expr_bp(op.prec == kAssign ? kAssign : op.prec + 1, sub);
+      // `let` may continue a chain of conditions, and only that.
+      uint8_t rhs = (op.prec == kAnd || op.prec == kOr) ? (sub | (r & kLet)) : sub;
+      expr_bp(op.prec == kAssign ? kAssign : op.prec + 1, rhs);
     }
     lhs = complete(m, op.kind);
   }
@@ -184,7 +188,12 @@ Completed Parser::postfix_expr(Completed lhs, uint8_t r) {
       if (eat_kw(sym::kw_await)) {
         lhs = complete(m, NodeKind::ExprAwait);
       } else if (at_literal()) {
-        bump();  // `t.0`, and `t.0.1` which arrives as one float literal
+        // `t.0`, and `t.0.1` which arrives as one float literal; no suffix, no exponent.
+        const Token* lit = peek();
+        bool plain = lit->lit_kind() == LitKind::Integer || lit->lit_kind() == LitKind::Float;
+        for (char c : lit->symbol().text()) plain = plain && ((c >= '0' && c <= '9') || c == '.');
+        if (!plain) fail_here(msg::expected_identifier);
+        bump();
         lhs = complete(m, NodeKind::ExprField);
       } else {
         expect_any_ident();

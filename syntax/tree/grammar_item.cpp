@@ -38,23 +38,30 @@ void Parser::attr() {
   complete(m, NodeKind::Attr);
 }
 
-// Meta = SimplePath (TokenTree | '=' Tokens)?   The arguments stay unparsed.
+// Meta = SimplePath (DelimitedTokens | '=' Expr)?   The delimited arguments stay unparsed.
 void Parser::meta() {
   Marker m = start();
   Marker p = start();
   eat_op("::");
   for (;;) {
     Marker s = start();
-    expect_any_ident();
+    const Token* t = peek();
+    bool path_kw = t && t->is_ident() && !t->is_raw() &&
+                   (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_super) ||
+                    t->is_ident(sym::kw_crate));
+    if (path_kw) bump();
+    else expect_ident();
     complete(s, NodeKind::PathSegment);
     if (!(at_op("::") && pos_ + 2 < end_ && pos_[2].is_ident())) break;
     bump_n(2);
   }
   complete(p, NodeKind::Path);
-  if (!at_end()) {
-    if (at_punct('=') && !at_op("==")) bump();
+  if (at_punct('=') && !at_op("==")) {
+    bump();
+    expr();
+  } else if (peek() && peek()->is_group() && peek()->delimiter() != Delimiter::None) {
     Marker tt = start();
-    bump_rest_opaque();
+    bump_opaque();
     complete(tt, NodeKind::TokenTree);
   }
   complete(m, NodeKind::Meta);

@@ -37,6 +37,7 @@ enum Restrict : uint8_t {
   kNone = 0,
   kNoStruct = 1,  // a condition or scrutinee: `S {` starts the block, not a struct literal
   kStmt = 2,      // a statement or match arm: a block-like expression ends the expression
+  kLet = 4,       // a condition: `let` expressions may stand here, joined by `&&` and `||`
 };
 
 class Parser {
