@@ -267,6 +267,38 @@ macro_rules! literal_types {
 
 literal_types!(plus_one => 1, plus_two => 2);
 
+// Pieces of the function handed over as captured fragments, each of which arrives in an
+// invisible group: the name, a parameter pattern, the return type and the block. (Captured
+// attributes, visibilities and paths are in the compile case `macro_fragments`.)
+macro_rules! from_fragments {
+    (fn $name:ident($arg:pat) -> $ret:ty $body:block) => {
+        #[instrument(ret)]
+        fn $name($arg: u8) -> $ret $body
+    };
+}
+
+from_fragments! {
+    fn count_to(limit) -> impl Iterator<Item = u8> + std::fmt::Debug {
+        0..limit
+    }
+}
+
+from_fragments! {
+    fn doubled(n) -> u16 {
+        n as u16 * 2
+    }
+}
+
+#[test]
+fn functions_made_of_captured_fragments() {
+    let (values, recorder) = record(|| (count_to(3).collect::<Vec<_>>(), doubled(21)));
+    assert_eq!(values, (vec![0, 1, 2], 42));
+    recorder.event(0).assert_field("return", "0..3");
+    recorder.event(1).assert_field("return", "42");
+    recorder.span("count_to").assert_entered(1);
+    recorder.span("doubled").assert_entered(1);
+}
+
 #[test]
 fn functions_written_by_macro_rules() {
     let (values, recorder) =
