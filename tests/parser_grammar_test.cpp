@@ -38,7 +38,7 @@ const char* const kAccepted[] = {
     "impl<T> Tr for S<T> where T: Clone {} impl !Send for S {} unsafe impl Send for S {} impl S { pub fn new() -> Self { S } }",
     "impl <T as Tr>::A {} impl<'a> dyn Tr + 'a {} impl const Tr for S {}",
     "mod m; mod n { #![allow(x)] use super::*; } pub mod o {}",
-    "use a::b::{c, d as e, f::{self, *}, _}; use ::std::vec::Vec; use a as _; use {a, b};",
+    "use a::b::{c, d as e, f::{self, *}}; use ::std::vec::Vec; use a as _; use {a, b}; use crate::x; use super::super::y;",
     "const X: u8 = 1; const _: () = (); static mut Y: &str = \"y\"; static Z: [u8; 2] = [0; 2];",
     "type A<T> = Vec<T>; type B = dyn Fn(u8) -> u8 + Send;",
     "macro_rules! m { ($x:expr) => { $x }; } m!(a); m! { b } m![c]; thread_local!(static X: u8 = 0);",
@@ -65,19 +65,27 @@ const char* const kAccepted[] = {
     "fn f() { async {}; async move {}; const { 1 }; 'a: { break 'a 1; }; loop { break; continue; continue 'a; break 'a; } return; return 1; }",
     "fn f() { if let Some(x) = a && let Ok(y) = b && c {} while let Some(x) = it.next() {} if S == x {} }",
     "fn f() { match x { 0 | 1 => a, 2..=5 if c => b, _ => {} Some(ref mut y) => c, S { x, .. } => {}, -1 => d, 'a'..='z' => e, ..=9 => f, 10.. => g } }",
-    "fn f() { let [a, .., b] = s; let [a, rest @ ..] = s; let &(a, b) = t; let &mut x = y; let (a, ..) = t; let (..) = t; let x @ 1..=5 = v; let ::a::B = b; let <T>::C = c; let m!() = x; let const { 1 } = x; }",
+    "fn f() { let [a, .., b] = s; let [a, rest @ ..] = s; let &(a, b) = t; let &mut x = y; let (a, ..) = t; let (..) = t; let x @ 1..=5 = v; let ::a::B = b; let <T>::C = c; let m!() = x; }",
     "fn f() { a as u8 > b; a as u8 as u16; x = y as *const u8; c\"hello\"; b'a'; br\"x\"; 1u8; 1.0e3f64; true; }",
     "fn f() { a || b && c == d | e ^ f & g << h + i * j; -a.b(); !a?; *a[0]; &a.b; a.b.c.d(); }",
     "fn f() { #[a] x; #[a] async move {}; let v = #[a] 1; f(#[a] x); }",
     "fn f() { x = Self::new(); y = <T as Tr>::f(); z = a::<u8>::b; s = std::mem::size_of::<T>(); _ = f(); (a, _) = t; [a, b] = c; S { a, .. } = s; }",
-    "fn f() { try { x }; yield; yield 1; box 1; do yeet 1; }",
     "fn f() { a.0.1.2; x.await.await; f()(); a[1][2]; (x)(y); }",
     "fn f() -> impl Iterator<Item = u8> + '_ { x }",
     "fn f() { let x = match y { A => 1, B => return, C => { 2 } D => loop {} E => m!{} }; }",
 };
 
+// Syntax of unstable features and syntax that older compilers took, as the standard library's
+// sources use it: `box`, `try` blocks, `yield`, `do yeet`, const block patterns.
+const char* const kAcceptedUnstable[] = {
+    "fn f() { try { x }; yield; yield 1; box 1; do yeet 1; let box x = y; let const { 1 } = x; }",
+    "impl<T: ~const Drop> const Tr for S {} default fn f() {} default unsafe fn g() {}",
+    "fn f() { static || { yield 1; }; }",
+};
+
 TEST(ParserGrammar, AcceptsEveryConstructAndPrintsItBack) {
   for (const char* src : kAccepted) EXPECT_EQ(parse_ok(src), "") << src;
+  for (const char* src : kAcceptedUnstable) EXPECT_EQ(parse_ok(src), "") << src;
 }
 
 // Inputs the compiler rejects as syntax errors.
@@ -92,6 +100,13 @@ const char* const kRejected[] = {
     "struct S { a }",
     "fn f(&self x) {}",
     "fn f() -> {}",
+    "fn f() { *let x = 1; }",                 // `let` stands only in conditions
+    "fn f() { v.. as u8; }",                 // a cast does not apply to a range
+    "fn f() { x.0u8; }",                     // tuple indices take no suffix
+    "#[must_use = = \"x\"] fn f() {}",        // attribute arguments: one group or `= expr`
+    "#[inline inline] fn f() {}",
+    "#[if] fn f() {}",
+    "use a::_;",
 };
 
 TEST(ParserGrammar, RejectsWhatTheCompilerRejects) {

@@ -490,7 +490,11 @@ void Parser::use_tree() {
       leave();
       break;
     }
-    expect_any_ident();
+    if (at_kw(sym::kw_self) || at_kw(sym::kw_super) || at_kw(sym::kw_crate) ||
+        at_kw(sym::kw_SelfType))
+      bump();
+    else
+      expect_ident();
     if (eat_op("::")) continue;
     if (at_kw(sym::kw_as)) {
       Marker r = start();
