@@ -88,6 +88,12 @@ RS
   (cd "$tmp/consumer" && CARGO_TARGET_DIR="$tmp/target" cargo run --offline --quiet)
 }
 
+# The levels that Cargo features turn off at compile time, in a debug and in a release build.
+static_level_check() {
+  cargo test -p quillow --test static_level --features max_level_info --quiet &&
+    cargo test -p quillow --release --test static_level --features release_max_level_warn --quiet
+}
+
 # Lints the macro crate and the end-to-end crate, whose instrumented code is what the attribute
 # generates; warnings are errors. Debian's Rust has no clippy, so a machine without rustup's
 # skips this step and says so.
@@ -116,6 +122,7 @@ add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
+add_step static-levels "static_level_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
 add_step clippy "clippy_check"
 add_step package "package_check"
