@@ -169,6 +169,8 @@ std::string to_string(TokenSlice s) {
   std::string out;
   bool glue = false;
   print(s, out, glue);
+  // At the start of a file `#!` not followed by `[` reads as a shebang line: keep the tokens.
+  if (out.starts_with("#!") && !(out.size() > 2 && out[2] == '[')) out.insert(0, " ");
   return out;
 }
 
