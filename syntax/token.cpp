@@ -170,7 +170,10 @@ std::string to_string(TokenSlice s) {
   bool glue = false;
   print(s, out, glue);
   // At the start of a file `#!` not followed by `[` reads as a shebang line: keep the tokens.
-  if (out.starts_with("#!") && !(out.size() > 2 && out[2] == '[')) out.insert(0, " ");
+  if (out.starts_with("#!")) {
+    size_t next = out.find_first_not_of(' ', 2);
+    if (next == std::string::npos || out[next] != '[') out.insert(0, " ");
+  }
   return out;
 }
 

@@ -61,11 +61,11 @@ TEST(TokenStream, PrintedTextNeverStartsWithAShebang) {
   SymbolScope scope;
   TokenStream ts;
   ts.punct('#', Spacing::Joint, Span{1}).punct('!', Spacing::Alone, Span{2}).ident("x", Span{3});
-  EXPECT_EQ(to_string(ts), " #!x");
+  EXPECT_EQ(to_string(ts), " #! x");
   TokenStream attr;
   attr.punct('#', Spacing::Joint, Span{1}).punct('!', Spacing::Alone, Span{2});
   attr.group(Delimiter::Bracket, TokenSlice(), Span{3});
-  EXPECT_EQ(to_string(attr), "#![]");
+  EXPECT_EQ(to_string(attr), "#! []");
 }
 
 }  // namespace
