@@ -171,16 +171,17 @@ fn error_and_return_events_in_async_functions() {
         .assert_stack(&["async_both"]);
 }
 
-#[instrument(fields(len = name.len()), follows_from = [cause.id()], skip(cause))]
+#[instrument(fields(len = name.len()), follows_from = [cause.id()], skip(cause), parent = None)]
 async fn with_fields(name: String, cause: &Span) -> usize {
     yield_now().await;
     name.len()
 }
 
 #[test]
-fn fields_and_causes_of_async_functions() {
+fn fields_parents_and_causes_of_async_functions() {
     let ((n, _), recorder) = record(|| {
         let cause = quillow::span!(Level::INFO, "cause");
+        let _entered = cause.enter();
         block_on(with_fields("abc".to_string(), &cause))
     });
     assert_eq!(n, 3);
@@ -188,7 +189,8 @@ fn fields_and_causes_of_async_functions() {
         .span("with_fields")
         .assert_field("name", "abc")
         .assert_field("len", 3)
-        .assert_follows_from(&["cause"]);
+        .assert_follows_from(&["cause"])
+        .assert_parent(None);
 }
 
 #[derive(Debug)]
