@@ -34,3 +34,20 @@ impl Holder {
 pub fn callers() -> u8 {
     skips_a_stranger(1) + skips_one_of_two(2)
 }
+
+impl Holder {
+    #[instrument]
+    pub const fn constant_method() -> u8 {
+        2
+    }
+}
+
+#[instrument(skip(nobody))]
+pub async fn async_skips_a_stranger(present: u8) -> u8 {
+    present
+}
+
+pub fn body_refused() {
+    #[instrument]
+    const fn constant_in_a_body() {}
+}
