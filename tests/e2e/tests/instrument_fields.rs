@@ -239,7 +239,7 @@ fn skip_and_skip_all_remove_parameter_fields() {
     assert_eq!(field_names(&recorder.span("empty_skip_first")), ["a"]);
 }
 
-#[instrument(fields(x = 100, y))]
+#[instrument(fields(x = x as u32 * 100, y))]
 fn claimed(x: u8, y: u8, z: u8) -> u8 {
     quillow::Span::current().record("y", y * 10);
     x + y + z
@@ -255,8 +255,8 @@ fn custom_fields_claim_parameters_of_their_name() {
     let (n, recorder) = record(|| (claimed(1, 2, 3), dotted_claims(4, 5)));
     assert_eq!(n, (6, 9));
     let span = recorder.span("claimed");
-    // `x = 100` replaces the parameter; `y` without a value replaces it with an empty field
-    // that the body then fills in.
+    // `x = x * 100` replaces the parameter, whose value it reads; `y` without a value replaces
+    // it with an empty field that the body then fills in.
     assert_recorded_once(&span, "x");
     span.assert_field("x", 100)
         .assert_field("y", 20)
@@ -375,8 +375,6 @@ fn receivers_are_recorded_as_self_with_debug() {
 #[test]
 fn fields_are_values_of_the_call_not_of_the_first_call() {
     let ((), recorder) = record(|| {
-        skipping_all(1, "a");
-        skipping_all(2, "bb");
         let _ = claimed(5, 6, 7);
         let _ = claimed(8, 9, 10);
     });
@@ -388,4 +386,7 @@ fn fields_are_values_of_the_call_not_of_the_first_call() {
     assert_eq!(spans.len(), 2);
     assert_eq!(spans[0].field("z"), Some(&FieldValue::from(7)));
     assert_eq!(spans[1].field("z"), Some(&FieldValue::from(10)));
+    // Custom field expressions are evaluated anew on each call too.
+    assert_eq!(spans[0].field("x"), Some(&FieldValue::from(500)));
+    assert_eq!(spans[1].field("x"), Some(&FieldValue::from(800)));
 }
