@@ -89,3 +89,7 @@ pub fn fields_trailing_dot() {}
 pub fn fields_two_sigils() {}
 #[instrument(fields(a = ))]
 pub fn fields_without_value() {}
+
+// A faulty argument list on a faulty item: only the argument error is reported.
+#[instrument(skip(a, a))]
+pub struct AlsoNotAFunction;
