@@ -69,3 +69,34 @@ TEST(Expand, AsyncFunction) {
 
 }  // namespace
 }  // namespace quillow
+
+namespace quillow {
+namespace {
+
+// The never type cannot be the declared type of the fake binding on stable Rust: it is left to
+// inference, at the span of `!`.
+TEST(Expand, NeverReturningFunctionsLeaveTheFakeReturnTypeToInference) {
+  SymbolScope scope;
+  Fixture fx;
+  Expansion e = expand(fx, "", "fn stop() -> ! { loop {} }");
+  EXPECT_NE(e.text.find("let __quillow_attr_fake_return : _ = loop {}"), std::string::npos)
+      << e.text;
+  EXPECT_EQ(e.text.find(": ! ="), std::string::npos) << e.text;
+}
+
+// `level = $level` with a `$level:path` capture: the path arrives in an invisible group and is
+// emitted as that group.
+TEST(Expand, ALevelPathCapturedByAMacroIsKeptWhole) {
+  SymbolScope scope;
+  Fixture fx;
+  TokenStream path = fx.lex("quillow::Level::WARN");
+  TokenStream args = fx.lex("level =");
+  args.group(Delimiter::None, path, Span::call_site());
+  TokenStream out = instrument(args, fx.lex("fn f() {}"));
+  std::string text = to_string(out);
+  EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
+  EXPECT_NE(text.find("level_enabled ! (quillow :: Level :: WARN)"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace quillow

@@ -22,12 +22,26 @@ TokenStream fake_return(TokenSlice ret, Span span) {
   return kFakeReturn.expand(span, {{"ret", ret}});
 }
 
+// `!`, possibly in parentheses or in the invisible group of a `macro_rules!` capture.
+bool is_never(NodeRef type) {
+  while (type.is(NodeKind::TypeParen) || type.is(NodeKind::TypeGroup))
+    type = type.child(NodeCategory::Type);
+  return type.is(NodeKind::TypeNever);
+}
+
 // The declared return type with impl-Trait types erased and its span; `()` at the call site and
 // the name's span without one.
 TokenStream fake_return_for(NodeRef signature) {
   NodeRef ret_type = signature.child(NodeKind::RetType);
   NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
   if (type) {
+    // The never type may not be written as the type of a binding on stable Rust: the fake
+    // binding leaves it to inference, which finds it from `loop {}`.
+    if (is_never(type)) {
+      TokenStream inferred;
+      inferred.ident(sym::kw_underscore, type.span());
+      return fake_return(inferred, type.span());
+    }
     Syntax erased = erase_impl_trait(type);
     return fake_return(erased.tokens(), type.span());
   }
