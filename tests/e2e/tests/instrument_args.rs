@@ -3,7 +3,7 @@
 mod support;
 
 use quillow::{instrument, Level, Span};
-use support::record;
+use support::{record, spans_named};
 
 const SPAN_NAME: &str = "named by a constant";
 const TARGET: &str = "app::constant_target";
@@ -134,10 +134,8 @@ fn parents() {
     });
     recorder.span("root").assert_parent(None);
     // `child` called from `root` is inside `root`; called later, inside `outer`.
-    let children: Vec<_> = recorder
-        .spans()
+    let children: Vec<_> = spans_named(&recorder, "child")
         .into_iter()
-        .filter(|s| s.name() == "child")
         .map(|s| s.parent)
         .collect();
     assert_eq!(
@@ -166,11 +164,7 @@ fn follows_from_every_cause() {
         follows_one(&a);
         follows(&[]);
     });
-    let spans: Vec<_> = recorder
-        .spans()
-        .into_iter()
-        .filter(|s| s.name() == "follows")
-        .collect();
+    let spans: Vec<_> = spans_named(&recorder, "follows");
     spans[0].assert_follows_from(&["a", "b"]);
     spans[1].assert_follows_from(&[]);
     recorder.span("follows_one").assert_follows_from(&["a"]);

@@ -4,7 +4,7 @@
 mod support;
 
 use quillow::{instrument, Level, Span};
-use support::{block_on, record, yield_now};
+use support::{block_on, record, spans_named, yield_now};
 
 #[instrument]
 async fn pending_twice(n: u32) -> u32 {
@@ -77,11 +77,7 @@ async fn inner_task(k: u32) -> u32 {
 fn nested_async_functions_nest_their_spans() {
     let ((value, _), recorder) = record(|| block_on(outer_task()));
     assert_eq!(value, 50);
-    let inner: Vec<_> = recorder
-        .spans()
-        .into_iter()
-        .filter(|s| s.name() == "inner_task")
-        .collect();
+    let inner: Vec<_> = spans_named(&recorder, "inner_task");
     assert_eq!(inner.len(), 2);
     for span in &inner {
         span.assert_parent(Some("outer_task"))

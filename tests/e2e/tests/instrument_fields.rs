@@ -6,7 +6,7 @@ mod support;
 use quillow::instrument;
 use quillow::testing::FieldValue;
 use std::num::{NonZeroI64, NonZeroU8, Wrapping};
-use support::{assert_recorded_once, field_names, is_formatted, record};
+use support::{assert_recorded_once, field_names, is_formatted, record, spans_named};
 
 #[derive(Debug, Clone, Copy)]
 pub struct Point {
@@ -378,11 +378,7 @@ fn fields_are_values_of_the_call_not_of_the_first_call() {
         let _ = claimed(5, 6, 7);
         let _ = claimed(8, 9, 10);
     });
-    let spans: Vec<_> = recorder
-        .spans()
-        .into_iter()
-        .filter(|s| s.name() == "claimed")
-        .collect();
+    let spans: Vec<_> = spans_named(&recorder, "claimed");
     assert_eq!(spans.len(), 2);
     assert_eq!(spans[0].field("z"), Some(&FieldValue::from(7)));
     assert_eq!(spans[1].field("z"), Some(&FieldValue::from(10)));

@@ -9,7 +9,7 @@ mod support;
 
 use quillow::instrument;
 use std::fmt::Debug;
-use support::{field_names, is_formatted, record};
+use support::{field_names, is_formatted, record, spans_named};
 
 #[instrument]
 fn largest<T: PartialOrd + Copy + Debug, const N: usize>(items: [T; N]) -> Option<T> {
@@ -311,11 +311,7 @@ fn functions_written_by_macro_rules() {
     assert!(is_formatted(add.field("a").unwrap()));
     recorder.span("add_f64").assert_field("a", "0.5");
     // Types written in the macro's own text are read as usual.
-    let made: Vec<_> = recorder
-        .spans()
-        .into_iter()
-        .filter(|s| s.name() == "made by a macro")
-        .collect();
+    let made: Vec<_> = spans_named(&recorder, "made by a macro");
     assert_eq!(made.len(), 2);
     made[0]
         .assert_field("n", 1)
@@ -385,10 +381,8 @@ fn generic_methods_by_value_receivers_and_recursion() {
         .span("into_inner")
         .assert_field("replace", "Some(\"w\")");
     recorder.event(0).assert_field("return", "\"v\"");
-    let parents: Vec<Option<String>> = recorder
-        .spans()
+    let parents: Vec<Option<String>> = spans_named(&recorder, "depth")
         .into_iter()
-        .filter(|s| s.name() == "depth")
         .map(|s| s.parent)
         .collect();
     let depth = Some("depth".to_string());

@@ -43,6 +43,15 @@ pub fn assert_recorded_once(span: &SpanRecord, name: &str) {
     );
 }
 
+/// Every recorded span called `name`, in creation order.
+pub fn spans_named(recorder: &Recorder, name: &str) -> Vec<SpanRecord> {
+    recorder
+        .spans()
+        .into_iter()
+        .filter(|span| span.name() == name)
+        .collect()
+}
+
 /// The names of a span's fields, in the order they were recorded.
 pub fn field_names(span: &SpanRecord) -> Vec<String> {
     span.fields.iter().map(|(name, _)| name.clone()).collect()
