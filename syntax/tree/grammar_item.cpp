@@ -40,6 +40,16 @@ void Parser::attr() {
 
 // Meta = SimplePath (DelimitedTokens | '=' Expr)?   The delimited arguments stay unparsed.
 void Parser::meta() {
+  // `#[$meta]` with a `$meta:meta` capture: the attribute's content is one invisible group.
+  if (at_group(Delimiter::None)) {
+    Depth depth(*this);
+    Marker m = start();
+    enter(Delimiter::None);
+    meta();
+    leave();
+    complete(m, NodeKind::Meta);
+    return;
+  }
   Marker m = start();
   Marker p = start();
   eat_op("::");
@@ -69,6 +79,17 @@ void Parser::meta() {
 
 // Vis = 'pub' ('(' ('crate' | 'self' | 'super' | 'in' SimplePath) ')')?
 bool Parser::opt_visibility() {
+  // A `$vis:vis` capture arrives as an invisible group, empty for the private visibility.
+  if (const Token* g = peek(); g && g->is_group(Delimiter::None) &&
+                               (g->value == 0 || g[1].is_ident(sym::kw_pub))) {
+    Depth depth(*this);
+    Marker m = start();
+    enter(Delimiter::None);
+    opt_visibility();
+    leave();
+    complete(m, NodeKind::Visibility);
+    return true;
+  }
   if (!at_kw(sym::kw_pub)) return false;
   Marker m = start();
   bump();

@@ -96,7 +96,9 @@ class NodeRef {
   NodeKind kind() const { return rec().kind; }
   bool is(NodeKind k) const { return valid() && kind() == k; }
 
+  // Empty for an invalid handle, so accessors chain safely: `ret_type().child(...)`.
   std::span<const Elem> children() const {
+    if (!valid()) return {};
     const NodeRec& r = rec();
     return std::span<const Elem>(tree_->elems.data() + r.first, r.count);
   }
