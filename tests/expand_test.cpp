@@ -100,3 +100,31 @@ TEST(Expand, ALevelPathCapturedByAMacroIsKeptWhole) {
 
 }  // namespace
 }  // namespace quillow
+
+namespace quillow {
+namespace {
+
+// `$vis:vis` and `#[$meta:meta]` captures arrive as invisible groups; the function still parses
+// strictly and comes back with them.
+TEST(Expand, CapturedVisibilitiesAndAttributesAreRead) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* vis : {"pub", "pub(crate)", ""}) {
+    TokenStream item;
+    item.punct('#', Spacing::Alone, Span::call_site());
+    TokenStream meta;
+    meta.group(Delimiter::None, fx.lex("inline"), Span::call_site());
+    item.group(Delimiter::Bracket, meta, Span::call_site());
+    item.group(Delimiter::None, fx.lex(vis), Span::call_site());
+    item.append(fx.lex("fn f() {}"));
+    TokenStream out = instrument(TokenSlice(), item);
+    std::string text = to_string(out);
+    EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
+    std::string written = to_string(fx.lex(vis));
+    EXPECT_TRUE(text.starts_with("# [inline] " + written + (written.empty() ? "" : " ") + "fn f"))
+        << text;
+  }
+}
+
+}  // namespace
+}  // namespace quillow
