@@ -120,6 +120,8 @@ TEST(Expand, CapturedVisibilitiesAndAttributesAreRead) {
     TokenStream out = instrument(TokenSlice(), item);
     std::string text = to_string(out);
     EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
+    // An empty invisible group prints as nothing between two spaces.
+    for (size_t at; (at = text.find("  ")) != std::string::npos;) text.erase(at, 1);
     std::string written = to_string(fx.lex(vis));
     EXPECT_TRUE(text.starts_with("# [inline] " + written + (written.empty() ? "" : " ") + "fn f"))
         << text;
