@@ -71,14 +71,14 @@ TEST(InstrumentBody, EightForms) {
        "# [allow (clippy :: suspicious_else_formatting)] {" + std::string(kPrelude) +
            " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
       {{false, nullptr, "", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] let x = (move || {body}) () ; " +
+       sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once (move || {body})} ; " +
             ev_ret + " ; x")},
       {{false, "", nullptr, ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match (move || {body}) () {# [allow "
+       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once (move || {body})} {# [allow "
             "(clippy :: unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
             ev_err + " ; Err (e)}}")},
       {{false, "Debug", "Display", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match (move || {body}) () {# [allow "
+       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once (move || {body})} {# [allow "
             "(clippy :: unit_arg)] Ok (x) => {" +
             ev_ret_disp + " ; Ok (x)} , Err (e) => {" + ev_err_dbg + " ; Err (e)}}")},
       {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},

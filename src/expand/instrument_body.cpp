@@ -49,21 +49,30 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
       "}"};
   static const Template kReturn{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] let x = (move || $body)(); "
+      "#[allow(clippy::redundant_closure_call)] let x = $call; "
       "$return_event; "
       "x"};
   static const Template kError{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] match (move || $body)() { "
+      "#[allow(clippy::redundant_closure_call)] match $call { "
       "  #[allow(clippy::unit_arg)] Ok(x) => Ok(x), "
       "  Err(e) => { $error_event; Err(e) } "
       "}"};
   static const Template kBoth{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] match (move || $body)() { "
+      "#[allow(clippy::redundant_closure_call)] match $call { "
       "  #[allow(clippy::unit_arg)] Ok(x) => { $return_event; Ok(x) }, "
       "  Err(e) => { $error_event; Err(e) } "
       "}"};
+  // The body runs as a closure called once. It goes through a function that takes an `FnOnce`,
+  // so that the closure is checked as one: called directly, it would be an `FnMut`, and a body
+  // returning a borrow taken through a `&mut` parameter would not compile.
+  static const Template kCall{
+      "{ "
+      "  fn __quillow_attr_call_once<R, F: ::core::ops::FnOnce() -> R>(f: F) -> R { f() } "
+      "  __quillow_attr_call_once(move || $body) "
+      "}"};
+  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
   TokenStream level = level_tokens(p.level);
   TokenStream prelude = kPrelude.expand(Span::call_site(), {{"level", level},
                                                             {"span_expr", p.span_expr},
@@ -72,6 +81,7 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   const Template& t = err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   return t.expand(p.body_span, {{"prelude", prelude},
                                 {"body", p.body},
+                                {"call", call},
                                 {"return_event", ret},
                                 {"error_event", err}});
 }

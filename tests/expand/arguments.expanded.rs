@@ -12,14 +12,18 @@ impl Server {
       for cause in [& cause] {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [allow (clippy :: redundant_closure_call)] match (move || {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : Result < u8 , String > = loop {} ;
-        return __quillow_attr_fake_return ;
-      } {
-        Ok (state)
-      }
-    }) () {
+    } # [allow (clippy :: redundant_closure_call)] match {
+      fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {
+        f ()
+      } __quillow_attr_call_once (move || {
+        # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
+          let __quillow_attr_fake_return : Result < u8 , String > = loop {} ;
+          return __quillow_attr_fake_return ;
+        } {
+          Ok (state)
+        }
+      })
+    } {
       # [allow (clippy :: unit_arg)] Ok (x) => {
         :: quillow :: event ! (target : "net" , :: quillow :: Level :: TRACE , return = % x) ;
         Ok (x)
