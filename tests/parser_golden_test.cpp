@@ -75,7 +75,8 @@ TEST(ParserGolden, FilesMatchTheirDumps) {
   EXPECT_GT(files, 0u);
   // Every kind of node appears in some dump, so the golden files cover the whole grammar. The
   // kinds of none-delimited groups cannot be written as text; ParserGrammar tests them.
-  seen.insert({NodeKind::TypeGroup, NodeKind::PatGroup, NodeKind::ExprGroup});
+  seen.insert({NodeKind::TypeGroup, NodeKind::PatGroup, NodeKind::ExprGroup, NodeKind::StmtGroup,
+               NodeKind::ItemGroup});
   std::string missing;
 #define QUILLOW_NODE_CHECK(name, cat) \
   if (!seen.count(NodeKind::name)) missing += " " #name;

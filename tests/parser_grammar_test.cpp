@@ -239,5 +239,31 @@ TEST(ParserGrammar, NoneDelimitedGroupsStandForTheirContent) {
             "ExprBinary(ExprGroup(ExprBinary(ExprPath(Path(PathSegment)) ExprPath(Path(PathSegment)))) ExprPath(Path(PathSegment)))");
 }
 
+TEST(ParserGrammar, CapturedStatementsItemsBodiesAndVisibilities) {
+  struct Case {
+    const char* src;
+    const char* shape;  // of the function's body
+  } cases[] = {
+      {"fn f() { $[let x = 1]; $[x + 1]; }",
+       "Block(StmtGroup(StmtLet(PatIdent ExprLit)) StmtEmpty StmtExpr(ExprGroup(ExprBinary(ExprPath(Path(PathSegment)) ExprLit))))"},
+      {"fn f() { $[fn g() {}] $[struct S;] }",
+       "Block(StmtGroup(StmtItem(ItemFn(Signature(ParamList) Block))) StmtGroup(StmtItem(ItemStruct)))"},
+      {"fn f() { $[pub] fn g() {} $[] struct S; }",
+       "Block(StmtItem(ItemFn(Visibility(Visibility) Signature(ParamList) Block)) StmtItem(ItemStruct(Visibility)))"},
+      {"fn f() $[{ 1 }]", "Block(StmtExpr(ExprLit))"},
+      {"fn f() { mod m { $[fn g() {}] } }",
+       "Block(StmtItem(ItemMod(ItemGroup(ItemFn(Signature(ParamList) Block)))))"},
+  };
+  for (const Case& c : cases) {
+    SymbolScope scope;
+    Source s(c.src);
+    TokenStream t = testing::none_groups(s.tokens);
+    Result<Syntax> r = parse_fn_item(t);
+    ASSERT_TRUE(r.ok()) << c.src << ": " << r.error().text();
+    EXPECT_EQ(check_invariants(r->root(), t), "") << c.src;
+    EXPECT_EQ(shape(r->root().child(NodeKind::Block)), c.shape) << c.src;
+  }
+}
+
 }  // namespace
 }  // namespace quillow

@@ -80,8 +80,7 @@ void Parser::meta() {
 // Vis = 'pub' ('(' ('crate' | 'self' | 'super' | 'in' SimplePath) ')')?
 bool Parser::opt_visibility() {
   // A `$vis:vis` capture arrives as an invisible group, empty for the private visibility.
-  if (const Token* g = peek(); g && g->is_group(Delimiter::None) &&
-                               (g->value == 0 || g[1].is_ident(sym::kw_pub))) {
+  if (at_none_visibility()) {
     Depth depth(*this);
     Marker m = start();
     enter(Delimiter::None);
@@ -174,7 +173,25 @@ bool Parser::at_item_start_at(size_t n) const {
 //        | TypeAlias | ExternBlock | ExternCrate | MacroRules | MacroCall)
 void Parser::item() {
   Depth d(*this);
+  if (at_group(Delimiter::None) && peek()->value > 0 && !at_none_visibility()) {
+    // An `$i:item` capture.
+    Marker m = start();
+    enter(Delimiter::None);
+    items_until_end();
+    leave();
+    complete(m, NodeKind::ItemGroup);
+    return;
+  }
   item_at(start());
+}
+
+bool Parser::at_none_visibility(size_t n) const {
+  // Nothing, `pub`, or `pub` and its parenthesised restriction; an item capture holds more.
+  const Token* g = nth(n);
+  if (!g || !g->is_group(Delimiter::None)) return false;
+  if (g->value == 0) return true;
+  if (!g[1].is_ident(sym::kw_pub)) return false;
+  return g->value == 1 || (g[2].is_group(Delimiter::Parenthesis) && g[2].extent() + 1 == g->value);
 }
 
 void Parser::item_at(Marker m) {
@@ -224,6 +241,15 @@ void Parser::item_after_vis(Marker m) {
 void Parser::fn_item(Marker m, bool require_body) {
   signature();
   if (!require_body && eat_punct(';')) {
+    complete(m, NodeKind::ItemFn);
+    return;
+  }
+  if (const Token* g = peek(); g && g->is_group(Delimiter::None) && g->value > 0 &&
+                               g[1].is_group(Delimiter::Brace) && g[1].extent() == g->value) {
+    // A `$b:block` capture as the body.
+    enter(Delimiter::None);
+    block();
+    leave();
     complete(m, NodeKind::ItemFn);
     return;
   }

@@ -32,13 +32,31 @@ void Parser::stmt() {
     complete(m, NodeKind::StmtEmpty);
     return;
   }
+  if (const Token* g = peek(); g && g->is_group(Delimiter::None) && !at_none_visibility()) {
+    // A `$s:stmt` capture holding a `let` or an item; an expression goes the usual way.
+    const Token& first = g[1];
+    bool let_or_item = first.is_ident(sym::kw_let) || first.is_punct('#') ||
+                       first.is_ident(sym::kw_pub) || first.is_group(Delimiter::None);
+    if (!let_or_item) {
+      Parser inner(TokenSlice::content(g), g->close, tree_);
+      let_or_item = inner.at_item_start_at(0);
+    }
+    if (let_or_item) {
+      enter(Delimiter::None);
+      while (!at_end()) stmt();
+      leave();
+      complete(m, NodeKind::StmtGroup);
+      return;
+    }
+  }
   size_t a = attrs_extent();
   if (at_kw(sym::kw_let, a)) {
     outer_attrs();
     let_stmt(m);
     return;
   }
-  if (at_kw(sym::kw_pub, a) || at_item_start_at(a)) {
+  if (at_kw(sym::kw_pub, a) || at_item_start_at(a) ||
+      (at_none_visibility(a) && at_item_start_at(a + 1))) {
     Marker it = start();
     item_at(it);
     complete(m, NodeKind::StmtItem);
@@ -78,7 +96,9 @@ void Parser::let_stmt(Marker m) {
       complete(e, NodeKind::LetElse);
     }
   }
-  expect_punct(';');
+  // A captured `$s:stmt` holds no semicolon; it follows the group.
+  bool captured_end = at_end() && !levels_.empty() && levels_.back().delimiter == Delimiter::None;
+  if (!captured_end) expect_punct(';');
   complete(m, NodeKind::StmtLet);
 }
 

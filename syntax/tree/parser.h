@@ -53,6 +53,7 @@ class Parser {
   const Token* peek() const { return pos_ < end_ ? pos_ : nullptr; }
   bool at_end() const { return pos_ >= end_; }
   const Token* pos() const { return pos_; }
+  const Token* end() const { return end_; }
   Cursor cursor() const { return Cursor{scope_, peek()}; }
 
   bool at_punct(char c, size_t n = 0) const;
@@ -117,6 +118,7 @@ class Parser {
   void attr();
   void meta();
   bool opt_visibility();
+  bool at_none_visibility(size_t n = 0) const;  // a none-delimited group that holds a visibility or nothing
   // An item (not a macro call) starts `n` trees ahead, after attributes and visibility.
   bool at_item_start_at(size_t n) const;
   // The keyword that decides the item kind, `n` trees ahead, past qualifiers; the offset goes

@@ -12,6 +12,38 @@ Source::Source(std::string_view text) {
   tokens = std::move(r).value();
 }
 
+namespace {
+
+void copy_marking(TokenSlice in, TokenStream& out) {
+  for (auto it = in.begin(); it != in.end(); ++it) {
+    const Token& t = *it;
+    auto next = it;
+    ++next;
+    if (t.is_punct('$') && next != in.end() && next->is_group(Delimiter::Bracket)) {
+      size_t g = out.open_group(Delimiter::None, next->span, next->open, next->close);
+      copy_marking(TokenSlice::content(next.ptr()), out);
+      out.close_group(g);
+      it = next;
+      continue;
+    }
+    if (t.is_group()) {
+      size_t g = out.open_group(t.delimiter(), t.span, t.open, t.close);
+      copy_marking(TokenSlice::content(it.ptr()), out);
+      out.close_group(g);
+    } else {
+      out.push(t);
+    }
+  }
+}
+
+}  // namespace
+
+TokenStream none_groups(TokenSlice tokens) {
+  TokenStream out;
+  copy_marking(tokens, out);
+  return out;
+}
+
 std::string shape(NodeRef n) {
   std::string out(kind_name(n.kind()));
   std::vector<NodeRef> kids = n.child_nodes();

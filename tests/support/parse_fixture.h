@@ -20,6 +20,10 @@ struct Source {
   explicit Source(std::string_view text);
 };
 
+// The tokens with every `$[ ... ]` turned into a none-delimited group holding `...` (what a
+// declarative macro's captures arrive as), the spans kept.
+TokenStream none_groups(TokenSlice tokens);
+
 // The node kinds of a subtree as `Kind(Child Child ...)`, tokens left out, e.g.
 // `ExprBinary(ExprPath(Path(PathSegment)) ExprLit)`.
 std::string shape(NodeRef n);
