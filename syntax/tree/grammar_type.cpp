@@ -29,9 +29,9 @@ void Parser::path(PathStyle style) {
     eat_op("::");
   }
   path_segment(style);
+  // A turbofish after a segment is read by the segment; any other `::` needs a segment after it
+  // (use trees, with their `::{` and `::*`, have their own grammar).
   while (at_op("::")) {
-    const Token* after = pos_ + 2 < end_ ? pos_ + 2 : nullptr;
-    if (!after || !after->is_ident()) break;  // `::{`, `::*` of a use tree, `::<` handled below
     bump_n(2);
     path_segment(style);
   }
