@@ -101,6 +101,9 @@ const char* const kRejected[] = {
     "fn f(&self x) {}",
     "fn f() -> {}",
     "fn f() { *let x = 1; }",                 // `let` stands only in conditions
+    "fn f() { a < b > c; }",                 // comparisons do not chain
+    "fn f() { a == b == c; }",
+    "fn f() { x.collect<Vec<u8>>(); }",
     "fn f() { v.. as u8; }",                 // a cast does not apply to a range
     "fn f() { x.0u8; }",                     // tuple indices take no suffix
     "#[must_use = = \"x\"] fn f() {}",        // attribute arguments: one group or `= expr`

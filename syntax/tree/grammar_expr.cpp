@@ -107,9 +107,13 @@ Completed Parser::expr_bp(int min_prec, uint8_t r) {
   Completed lhs = prefix_expr(r);
   if ((r & kStmt) && is_block_like(kind_of(lhs))) return lhs;
   uint8_t sub = r & kNoStruct;
+  int last = 0;  // the binding power of the operator that made `lhs`
   for (;;) {
     BinOp op = binary_op(*this);
     if (op.prec == 0 || op.prec < min_prec) break;
+    // Comparisons do not chain: `a < b < c` and `f.collect<Vec<u8>>()` are errors.
+    if (op.prec == kCompare && last == kCompare) fail_unexpected();
+    last = op.prec;
     // A range takes no operator that binds tighter than itself: `a.. as T` is an error.
     if (kind_of(lhs) == NodeKind::ExprRange && op.prec > kRange) break;
     Marker m = precede(lhs);
