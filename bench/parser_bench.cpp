@@ -3,12 +3,11 @@
 //
 // BM_CorpusLex is the baseline: it lexes every file. BM_CorpusParse parses the already lexed
 // token streams of the same files into syntax trees. BM_CorpusParseVsLex does both per file and
-// reports the ratio of parse time to lex time (`parse_per_lex`) and the peak heap bytes a file's parse allocates, per
-// MB of that file's source (`peak_bytes_per_source_mb`, the largest over all files, and
-// `mean_bytes_per_source_mb` over the corpus).
+// reports the ratio of parse time to lex time (`parse_per_lex`) and the peak heap bytes a file's
+// parse allocates, per MB of that file's source (`peak_bytes_per_source_mb`, the largest over all
+// files, and `mean_bytes_per_source_mb` over the corpus).
 
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -54,7 +53,9 @@ void operator delete(void* p) noexcept {
   if (p) g_live.fetch_sub(malloc_usable_size(p));
   std::free(p);
 }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept {
+  operator delete(p);
+}
 
 namespace quillow {
 namespace {

@@ -22,7 +22,8 @@ fs::path library_dir() {
   std::vector<fs::path> found;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator("/usr/src", ec))
-    if (e.path().filename().string().rfind("rustc-", 0) == 0 && fs::is_directory(e.path() / "library"))
+    if (e.path().filename().string().rfind("rustc-", 0) == 0 &&
+        fs::is_directory(e.path() / "library"))
       found.push_back(e.path() / "library");
   std::sort(found.begin(), found.end());
   return found.empty() ? fs::path() : found.back();
@@ -80,9 +81,12 @@ TEST(Corpus, EveryStandardLibraryFunctionParsesStrictlyAndPrintsBack) {
       TokenStream fn_tokens = fn.tokens();
       Result<Syntax> strict = parse_fn_item(fn_tokens);
       std::string problem;
-      if (!strict) problem = "strict parse fails: " + strict.error().text();
-      else if (!same_tokens_and_spans(strict->tokens(), fn_tokens)) problem = "prints back differently";
-      else if (!structurally_equal(strict->root(), fn)) problem = "tree differs from the file's";
+      if (!strict)
+        problem = "strict parse fails: " + strict.error().text();
+      else if (!same_tokens_and_spans(strict->tokens(), fn_tokens))
+        problem = "prints back differently";
+      else if (!structurally_equal(strict->root(), fn))
+        problem = "tree differs from the file's";
       if (problem.empty()) {
         ++passed;
       } else {
@@ -91,7 +95,8 @@ TEST(Corpus, EveryStandardLibraryFunctionParsesStrictlyAndPrintsBack) {
       }
     }
   }
-  double rate = functions ? 100.0 * static_cast<double>(passed) / static_cast<double>(functions) : 0;
+  double rate =
+      functions ? 100.0 * static_cast<double>(passed) / static_cast<double>(functions) : 0;
   std::printf("corpus %s: %zu files, %zu functions with bodies, %zu pass (%.3f%%)\n",
               dir.string().c_str(), files, functions, passed, rate);
   for (const auto& [what, count] : failures) std::printf("  %zu x %s\n", count, what.c_str());

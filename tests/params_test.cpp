@@ -17,9 +17,11 @@ std::string bindings(std::string_view param) {
   Source s("fn f(" + std::string(param) + ") {}");
   Result<Syntax> r = parse_fn_item(s.tokens);
   if (!r) return "error: " + r.error().text();
-  NodeRef p = r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  NodeRef p =
+      r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
   std::string out;
-  for (const Binding& b : param_names(p.child(NodeCategory::Pat), parse_from_ty(p.child(NodeCategory::Type)))) {
+  for (const Binding& b :
+       param_names(p.child(NodeCategory::Pat), parse_from_ty(p.child(NodeCategory::Type)))) {
     if (!out.empty()) out += ' ';
     out += ident_text(b.ident);
     out += b.record_type == RecordType::Direct ? ":D" : ":X";

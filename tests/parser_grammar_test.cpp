@@ -26,50 +26,76 @@ std::string parse_ok(std::string_view src) {
 const char* const kAccepted[] = {
     // items
     "fn f() {}",
-    "pub(crate) const unsafe extern \"C\" fn f<'a, T: Clone + 'a, const N: usize>(x: &'a T) -> [T; N] where T: Copy, {}",
+    "pub(crate) const unsafe extern \"C\" fn f<'a, T: Clone + 'a, const N: usize>(x: &'a T) -> [T; "
+    "N] where T: Copy, {}",
     "pub(in crate::a) async fn f() {} pub(self) fn g() {} pub(super) fn h() {}",
-    "unsafe extern \"C\" { pub safe fn f(x: i32, ...) -> i32; unsafe static X: u8; safe static Y: u8; type T; }",
+    "unsafe extern \"C\" { pub safe fn f(x: i32, ...) -> i32; unsafe static X: u8; safe static Y: "
+    "u8; type T; }",
     "extern { fn f(); } extern \"C\" fn g() {} extern crate alloc; extern crate std as s;",
-    "struct A; struct B(pub u8, pub(crate) u16); struct C<T> where T: X { a: T, pub b: u8 } struct D(pub (u8, u8));",
+    "struct A; struct B(pub u8, pub(crate) u16); struct C<T> where T: X { a: T, pub b: u8 } struct "
+    "D(pub (u8, u8));",
     "enum E<T> { A, B(u8), C { x: T }, D = 1 + 2, }",
     "union U { a: u8, b: f32 }",
-    "unsafe auto trait Tr {} trait T2<A>: Sized + Clone where A: Tr { type X: Tr<A> = u8; const C: u8; fn m(&self) -> u8 { 1 } fn n(self: Box<Self>); }",
+    "unsafe auto trait Tr {} trait T2<A>: Sized + Clone where A: Tr { type X: Tr<A> = u8; const C: "
+    "u8; fn m(&self) -> u8 { 1 } fn n(self: Box<Self>); }",
     "trait Alias = Clone + Send;",
-    "impl<T> Tr for S<T> where T: Clone {} impl !Send for S {} unsafe impl Send for S {} impl S { pub fn new() -> Self { S } }",
+    "impl<T> Tr for S<T> where T: Clone {} impl !Send for S {} unsafe impl Send for S {} impl S { "
+    "pub fn new() -> Self { S } }",
     "impl <T as Tr>::A {} impl<'a> dyn Tr + 'a {} impl const Tr for S {}",
     "mod m; mod n { #![allow(x)] use super::*; } pub mod o {}",
-    "use a::b::{c, d as e, f::{self, *}}; use ::std::vec::Vec; use a as _; use {a, b}; use crate::x; use super::super::y;",
+    "use a::b::{c, d as e, f::{self, *}}; use ::std::vec::Vec; use a as _; use {a, b}; use "
+    "crate::x; use super::super::y;",
     "const X: u8 = 1; const _: () = (); static mut Y: &str = \"y\"; static Z: [u8; 2] = [0; 2];",
     "type A<T> = Vec<T>; type B = dyn Fn(u8) -> u8 + Send;",
-    "macro_rules! m { ($x:expr) => { $x }; } m!(a); m! { b } m![c]; thread_local!(static X: u8 = 0);",
-    "#[derive(Debug)] #[unsafe(no_mangle)] #[doc = \"x\"] #[cfg_attr(a, b = \"c\")] /// doc\nfn f() {}",
+    "macro_rules! m { ($x:expr) => { $x }; } m!(a); m! { b } m![c]; thread_local!(static X: u8 = "
+    "0);",
+    "#[derive(Debug)] #[unsafe(no_mangle)] #[doc = \"x\"] #[cfg_attr(a, b = \"c\")] /// doc\nfn "
+    "f() {}",
     "fn f(#[a] x: u8, (a, b): (u8, u8), S { x, .. }: S, mut y: u8, _: u8) {}",
-    "impl S { fn a(self) {} fn b(mut self) {} fn c(&self) {} fn d(&mut self) {} fn e(&'a self) {} fn f(&'a mut self) {} fn g(self: &Self) {} fn h(mut self: Box<Self>) {} }",
+    "impl S { fn a(self) {} fn b(mut self) {} fn c(&self) {} fn d(&mut self) {} fn e(&'a self) {} "
+    "fn f(&'a mut self) {} fn g(self: &Self) {} fn h(mut self: Box<Self>) {} }",
     // types
-    "type T = (u8, (u8,), (), [u8], [u8; 4], &'a mut u8, *const u8, *mut u8, !, _, fn(u8, ...) -> u8);",
-    "type T = (unsafe extern \"C\" fn(x: u8), for<'a> fn(&'a u8), impl Iterator<Item = u8> + use<'a, T>, dyn for<'a> Fn(&'a u8) -> bool + Send + 'static);",
-    "type T = <Vec<u8> as IntoIterator>::Item; type U = <[u8]>::X; type V = a::b<'a, T, 3, { N + 1 }, -1, Item = u8, Item: Send, Assoc<'a> = T>;",
-    "fn f<T: ?Sized + ~const Tr + (Clone) + for<'a> Fn(&'a u8)>() where for<'a> &'a T: Tr, 'a: 'b + 'c, [T; 2]: Sized, T:, {}",
+    "type T = (u8, (u8,), (), [u8], [u8; 4], &'a mut u8, *const u8, *mut u8, !, _, fn(u8, ...) -> "
+    "u8);",
+    "type T = (unsafe extern \"C\" fn(x: u8), for<'a> fn(&'a u8), impl Iterator<Item = u8> + "
+    "use<'a, T>, dyn for<'a> Fn(&'a u8) -> bool + Send + 'static);",
+    "type T = <Vec<u8> as IntoIterator>::Item; type U = <[u8]>::X; type V = a::b<'a, T, 3, { N + 1 "
+    "}, -1, Item = u8, Item: Send, Assoc<'a> = T>;",
+    "fn f<T: ?Sized + ~const Tr + (Clone) + for<'a> Fn(&'a u8)>() where for<'a> &'a T: Tr, 'a: 'b "
+    "+ 'c, [T; 2]: Sized, T:, {}",
     "type T = m!(u8); type U = Vec<Vec<u8>>; type W = Box<dyn Fn() -> Box<dyn Fn()>>;",
     // statements
-    "fn f() { let x; let y: u8; let z = 1; let (a, b): (u8, u8) = t; let Some(v) = o else { return }; ; }",
-    "fn f() { struct S; fn g() {} impl S {} use a::b; const C: u8 = 1; static S2: u8 = 2; #[a] let x = 1; }",
+    "fn f() { let x; let y: u8; let z = 1; let (a, b): (u8, u8) = t; let Some(v) = o else { return "
+    "}; ; }",
+    "fn f() { struct S; fn g() {} impl S {} use a::b; const C: u8 = 1; static S2: u8 = 2; #[a] let "
+    "x = 1; }",
     "fn f() { m!(x); m! { x } m![x]; vec![1].len(); a }",
-    "fn f() { if a {} else if b {} else {} match x {} loop {} while c {} for x in y {} 'a: loop {} { } unsafe {} x }",
+    "fn f() { if a {} else if b {} else {} match x {} loop {} while c {} for x in y {} 'a: loop {} "
+    "{ } unsafe {} x }",
     "fn f() { match x {}.foo(); {1}.to_string(); if a {1} else {2}.f(); loop {}?; }",
     // expressions
-    "fn f() { a = b; a += 1; a <<= 2; a >>= 3; a |= b; a = b = c; x..; ..x; ..=x; a..b; a..=b; ..; }",
-    "fn f() { &x; &&x; &mut x; &raw const x; &raw mut x; *x; -x; !x; x?; x.await; x?.await?; x.0; x.0.1; x.f; x.f(); x.f::<T>(1, 2); }",
-    "fn f() { f(); f(1,); a[0]; (); (a,); (a, b); (a); [1, 2]; [0; 3]; []; S { a, b: 1, ..s }; S {}; S { 0: x }; }",
-    "fn f() { |x| x + 1; |x: u8, y| -> u8 { x }; move || {}; async || {}; async move |x| x; a.map(|x| x * 2).filter(|&x| x > 1); for<'a> |x: &'a u8| x; }",
-    "fn f() { async {}; async move {}; const { 1 }; 'a: { break 'a 1; }; loop { break; continue; continue 'a; break 'a; } return; return 1; }",
-    "fn f() { if let Some(x) = a && let Ok(y) = b && c {} while let Some(x) = it.next() {} if S == x {} }",
-    "fn f() { match x { 0 | 1 => a, 2..=5 if c => b, _ => {} Some(ref mut y) => c, S { x, .. } => {}, -1 => d, 'a'..='z' => e, ..=9 => f, 10.. => g } }",
-    "fn f() { let [a, .., b] = s; let [a, rest @ ..] = s; let &(a, b) = t; let &mut x = y; let (a, ..) = t; let (..) = t; let x @ 1..=5 = v; let ::a::B = b; let <T>::C = c; let m!() = x; }",
-    "fn f() { a as u8 > b; a as u8 as u16; x = y as *const u8; c\"hello\"; b'a'; br\"x\"; 1u8; 1.0e3f64; true; }",
+    "fn f() { a = b; a += 1; a <<= 2; a >>= 3; a |= b; a = b = c; x..; ..x; ..=x; a..b; a..=b; ..; "
+    "}",
+    "fn f() { &x; &&x; &mut x; &raw const x; &raw mut x; *x; -x; !x; x?; x.await; x?.await?; x.0; "
+    "x.0.1; x.f; x.f(); x.f::<T>(1, 2); }",
+    "fn f() { f(); f(1,); a[0]; (); (a,); (a, b); (a); [1, 2]; [0; 3]; []; S { a, b: 1, ..s }; S "
+    "{}; S { 0: x }; }",
+    "fn f() { |x| x + 1; |x: u8, y| -> u8 { x }; move || {}; async || {}; async move |x| x; "
+    "a.map(|x| x * 2).filter(|&x| x > 1); for<'a> |x: &'a u8| x; }",
+    "fn f() { async {}; async move {}; const { 1 }; 'a: { break 'a 1; }; loop { break; continue; "
+    "continue 'a; break 'a; } return; return 1; }",
+    "fn f() { if let Some(x) = a && let Ok(y) = b && c {} while let Some(x) = it.next() {} if S == "
+    "x {} }",
+    "fn f() { match x { 0 | 1 => a, 2..=5 if c => b, _ => {} Some(ref mut y) => c, S { x, .. } => "
+    "{}, -1 => d, 'a'..='z' => e, ..=9 => f, 10.. => g } }",
+    "fn f() { let [a, .., b] = s; let [a, rest @ ..] = s; let &(a, b) = t; let &mut x = y; let (a, "
+    "..) = t; let (..) = t; let x @ 1..=5 = v; let ::a::B = b; let <T>::C = c; let m!() = x; }",
+    "fn f() { a as u8 > b; a as u8 as u16; x = y as *const u8; c\"hello\"; b'a'; br\"x\"; 1u8; "
+    "1.0e3f64; true; }",
     "fn f() { a || b && c == d | e ^ f & g << h + i * j; -a.b(); !a?; *a[0]; &a.b; a.b.c.d(); }",
     "fn f() { #[a] x; #[a] async move {}; let v = #[a] 1; f(#[a] x); }",
-    "fn f() { x = Self::new(); y = <T as Tr>::f(); z = a::<u8>::b; s = std::mem::size_of::<T>(); _ = f(); (a, _) = t; [a, b] = c; S { a, .. } = s; }",
+    "fn f() { x = Self::new(); y = <T as Tr>::f(); z = a::<u8>::b; s = std::mem::size_of::<T>(); _ "
+    "= f(); (a, _) = t; [a, b] = c; S { a, .. } = s; }",
     "fn f() { a.0.1.2; x.await.await; f()(); a[1][2]; (x)(y); }",
     "fn f() -> impl Iterator<Item = u8> + '_ { x }",
     "fn f() { let x = match y { A => 1, B => return, C => { 2 } D => loop {} E => m!{} }; }",
@@ -90,9 +116,9 @@ TEST(ParserGrammar, AcceptsEveryConstructAndPrintsItBack) {
 
 // Inputs the compiler rejects as syntax errors.
 const char* const kRejected[] = {
-    "fn f() { let a = b as u8 < c; }",      // `<` starts generic arguments after a cast type
-    "fn f() { if S {} == x {} }",          // the block ends the condition; `== x {}` is left
-    "fn f() { let x = |a| -> u8 a; }",     // a closure with a return type needs a block
+    "fn f() { let a = b as u8 < c; }",  // `<` starts generic arguments after a cast type
+    "fn f() { if S {} == x {} }",       // the block ends the condition; `== x {}` is left
+    "fn f() { let x = |a| -> u8 a; }",  // a closure with a return type needs a block
     "fn f() { a b }",
     "fn f() { let x = (1 2); }",
     "fn f() { match x { _ => {} + 1, } }",
@@ -100,13 +126,13 @@ const char* const kRejected[] = {
     "struct S { a }",
     "fn f(&self x) {}",
     "fn f() -> {}",
-    "fn f() { *let x = 1; }",                 // `let` stands only in conditions
-    "fn f() { a < b > c; }",                 // comparisons do not chain
+    "fn f() { *let x = 1; }",  // `let` stands only in conditions
+    "fn f() { a < b > c; }",   // comparisons do not chain
     "fn f() { a == b == c; }",
     "fn f() { x.collect<Vec<u8>>(); }",
-    "fn f() { v.. as u8; }",                 // a cast does not apply to a range
-    "fn f() { x.0u8; }",                     // tuple indices take no suffix
-    "#[must_use = = \"x\"] fn f() {}",        // attribute arguments: one group or `= expr`
+    "fn f() { v.. as u8; }",            // a cast does not apply to a range
+    "fn f() { x.0u8; }",                // tuple indices take no suffix
+    "#[must_use = = \"x\"] fn f() {}",  // attribute arguments: one group or `= expr`
     "#[inline inline] fn f() {}",
     "#[if] fn f() {}",
     "use a::_;",
@@ -156,7 +182,9 @@ TEST(ParserGrammar, ExpressionShapes) {
       {"-x?", "ExprUnary(ExprTry(P))"},
       {"&mut *x", "ExprRef(ExprUnary(P))"},
       {"&&x", "ExprRef(ExprRef(P))"},
-      {"a.b(|x| x + 1).c()", "ExprMethodCall(ExprMethodCall(P ArgList(ExprClosure(ClosureParams(Param(PatIdent)) ExprBinary(P ExprLit)))) ArgList)"},
+      {"a.b(|x| x + 1).c()",
+       "ExprMethodCall(ExprMethodCall(P ArgList(ExprClosure(ClosureParams(Param(PatIdent)) "
+       "ExprBinary(P ExprLit)))) ArgList)"},
       {"|x| a = x", "ExprClosure(ClosureParams(Param(PatIdent)) ExprAssign(P P))"},
       {"return", "ExprReturn"},
       {"return a + b", "ExprReturn(ExprBinary(P P))"},
@@ -167,10 +195,13 @@ TEST(ParserGrammar, ExpressionShapes) {
       {"match S { _ => 1 }", "ExprMatch(P MatchArm(PatWild ExprLit))"},
       {"for x in S {}", "ExprFor(PatIdent P Block)"},
       {"if (S {}) == x {}", "ExprIf(ExprBinary(ExprParen(ExprStruct(Path(PathSegment))) P) Block)"},
-      {"if let Some(x) = a && b {}", "ExprIf(ExprBinary(ExprLet(PatTupleStruct(Path(PathSegment) PatIdent) P) P) Block)"},
+      {"if let Some(x) = a && b {}",
+       "ExprIf(ExprBinary(ExprLet(PatTupleStruct(Path(PathSegment) PatIdent) P) P) Block)"},
       {"if let A = a || b {}", "ExprIf(ExprBinary(ExprLet(PatIdent P) P) Block)"},
       {"x.0.1", "ExprField(P)"},
-      {"f::<u8>(1)", "ExprCall(ExprPath(Path(PathSegment(GenericArgs(TypePath(Path(PathSegment)))))) ArgList(ExprLit))"},
+      {"f::<u8>(1)",
+       "ExprCall(ExprPath(Path(PathSegment(GenericArgs(TypePath(Path(PathSegment)))))) "
+       "ArgList(ExprLit))"},
       {"a < b", "ExprBinary(P P)"},
       {"a << b >> c", "ExprBinary(ExprBinary(P P) P)"},
       {"*a = b", "ExprAssign(ExprUnary(P) P)"},
@@ -233,13 +264,15 @@ TEST(ParserGrammar, NoneDelimitedGroupsStandForTheirContent) {
   auto r = parse_fn_item(t);
   ASSERT_TRUE(r.ok()) << r.error().text();
   EXPECT_EQ(check_invariants(r->root(), t), "");
-  NodeRef param = r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  NodeRef param =
+      r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
   EXPECT_EQ(param.nth_node(0).kind(), NodeKind::PatGroup);
   EXPECT_EQ(param.nth_node(1).kind(), NodeKind::TypeGroup);
   // The captured `a + b` is one operand: `(a + b) * c`.
   NodeRef stmt = r->root().child(NodeKind::Block).nth_node(0);
   EXPECT_EQ(shape(stmt.nth_node(0)),
-            "ExprBinary(ExprGroup(ExprBinary(ExprPath(Path(PathSegment)) ExprPath(Path(PathSegment)))) ExprPath(Path(PathSegment)))");
+            "ExprBinary(ExprGroup(ExprBinary(ExprPath(Path(PathSegment)) "
+            "ExprPath(Path(PathSegment)))) ExprPath(Path(PathSegment)))");
 }
 
 TEST(ParserGrammar, CapturedStatementsItemsBodiesAndVisibilities) {
@@ -248,11 +281,14 @@ TEST(ParserGrammar, CapturedStatementsItemsBodiesAndVisibilities) {
     const char* shape;  // of the function's body
   } cases[] = {
       {"fn f() { $[let x = 1]; $[x + 1]; }",
-       "Block(StmtGroup(StmtLet(PatIdent ExprLit)) StmtEmpty StmtExpr(ExprGroup(ExprBinary(ExprPath(Path(PathSegment)) ExprLit))))"},
+       "Block(StmtGroup(StmtLet(PatIdent ExprLit)) StmtEmpty "
+       "StmtExpr(ExprGroup(ExprBinary(ExprPath(Path(PathSegment)) ExprLit))))"},
       {"fn f() { $[fn g() {}] $[struct S;] }",
-       "Block(StmtGroup(StmtItem(ItemFn(Signature(ParamList) Block))) StmtGroup(StmtItem(ItemStruct)))"},
+       "Block(StmtGroup(StmtItem(ItemFn(Signature(ParamList) Block))) "
+       "StmtGroup(StmtItem(ItemStruct)))"},
       {"fn f() { $[pub] fn g() {} $[] struct S; }",
-       "Block(StmtItem(ItemFn(Visibility(Visibility) Signature(ParamList) Block)) StmtItem(ItemStruct(Visibility)))"},
+       "Block(StmtItem(ItemFn(Visibility(Visibility) Signature(ParamList) Block)) "
+       "StmtItem(ItemStruct(Visibility)))"},
       {"fn f() $[{ 1 }]", "Block(StmtExpr(ExprLit))"},
       {"fn f() { mod m { $[fn g() {}] } }",
        "Block(StmtItem(ItemMod(ItemGroup(ItemFn(Signature(ParamList) Block)))))"},

@@ -1,7 +1,6 @@
 // Bounded resources: deep nesting is an error value, never a stack overflow, and parse time grows
 // linearly with the input.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <chrono>
@@ -81,15 +80,17 @@ TEST(ParserLimits, HundredThousandLevelsOfNestingAreAnError) {
   for (const std::string& src : cases) {
     std::string got = outcome(src);
     // Macro arguments are not parsed, so any depth is fine there.
-    if (src.find("m!") != std::string::npos) EXPECT_EQ(got, "ok");
-    else EXPECT_EQ(got, "nesting is too deep to parse") << src.substr(0, 40);
+    if (src.find("m!") != std::string::npos)
+      EXPECT_EQ(got, "ok");
+    else
+      EXPECT_EQ(got, "nesting is too deep to parse") << src.substr(0, 40);
   }
 }
 
 TEST(ParserLimits, ModerateNestingParses) {
-  for (const std::string& src : {nested("(", "1", ")", 60), nested("{", "1", "}", 60),
-                                 nested("-", "1", "", 100),
-                                 "fn f() { let x: " + repeat("Vec<", 60) + "u8" + repeat(">", 60) + " = 1; }"})
+  for (const std::string& src :
+       {nested("(", "1", ")", 60), nested("{", "1", "}", 60), nested("-", "1", "", 100),
+        "fn f() { let x: " + repeat("Vec<", 60) + "u8" + repeat(">", 60) + " = 1; }"})
     EXPECT_EQ(outcome(src), "ok") << src.substr(0, 40);
 }
 

@@ -1,9 +1,8 @@
 // The typed views of function items and signatures, and the signature pieces for code that
 // rebuilds a function.
-#include "syntax/tree/views.h"
-
 #include <gtest/gtest.h>
 
+#include "syntax/tree/views.h"
 #include "tests/support/parse_fixture.h"
 
 namespace quillow {
@@ -14,7 +13,8 @@ using testing::Source;
 TEST(ParserViews, FnItemAndSignaturePieces) {
   SymbolScope scope;
   Source s(
-      "#[a] /// doc\n pub(crate) const async unsafe extern \"C\" fn r#name<'a, T: Clone,>(&self, x: u8) "
+      "#[a] /// doc\n pub(crate) const async unsafe extern \"C\" fn r#name<'a, T: Clone,>(&self, "
+      "x: u8) "
       "-> Option<T> where T: Copy { #![inner] let y = x; y }");
   Result<Syntax> r = parse_fn_item(s.tokens);
   ASSERT_TRUE(r.ok()) << r.error().text();

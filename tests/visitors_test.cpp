@@ -99,7 +99,8 @@ TEST(IdentAndTypesRenamer, TheRootItselfCanBeReplaced) {
   ASSERT_TRUE(t.ok());
   Source foo("a::Foo<u8>");
   IdentAndTypesRenamer renamer;
-  renamer.type_replacements.emplace_back("Self", std::move(parse_type(foo.tokens, Span::call_site())->syntax));
+  renamer.type_replacements.emplace_back(
+      "Self", std::move(parse_type(foo.tokens, Span::call_site())->syntax));
   renamer.visit_root(t->syntax);
   EXPECT_EQ(to_string(t->syntax.tokens()), "a :: Foo < u8 >");
   EXPECT_TRUE(same_tokens_and_spans(t->syntax.tokens(), foo.tokens));

@@ -9,12 +9,11 @@ namespace {
 
 // The type names the runtime records as values, in table order.
 constexpr std::string_view kDirectTypes[] = {
-    "bool",         "str",          "u8",           "i8",          "u16",
-    "i16",          "u32",          "i32",          "u64",         "i64",
-    "u128",         "i128",         "f32",          "f64",         "usize",
-    "isize",        "String",       "NonZeroU8",    "NonZeroI8",   "NonZeroU16",
-    "NonZeroI16",   "NonZeroU32",   "NonZeroI32",   "NonZeroU64",  "NonZeroI64",
-    "NonZeroU128",  "NonZeroI128",  "NonZeroUsize", "NonZeroIsize", "Wrapping",
+    "bool",       "str",         "u8",          "i8",           "u16",          "i16",
+    "u32",        "i32",         "u64",         "i64",          "u128",         "i128",
+    "f32",        "f64",         "usize",       "isize",        "String",       "NonZeroU8",
+    "NonZeroI8",  "NonZeroU16",  "NonZeroI16",  "NonZeroU32",   "NonZeroI32",   "NonZeroU64",
+    "NonZeroI64", "NonZeroU128", "NonZeroI128", "NonZeroUsize", "NonZeroIsize", "Wrapping",
 };
 static_assert(std::size(kDirectTypes) == 30);
 
@@ -54,7 +53,8 @@ void collect(NodeRef pat, RecordType rt, std::vector<Binding>& out) {
       for (NodeRef element : pat.child_nodes())
         if (is_pat(element.kind())) collect(element, RecordType::DebugFormatted, out);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -17,9 +17,13 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
   }
   if (t->is_group()) {
     switch (t->delimiter()) {
-      case Delimiter::Parenthesis: return paren_or_tuple_expr(m);
-      case Delimiter::Bracket: return array_expr(m);
-      case Delimiter::Brace: block(); return complete(m, NodeKind::ExprBlock);
+      case Delimiter::Parenthesis:
+        return paren_or_tuple_expr(m);
+      case Delimiter::Bracket:
+        return array_expr(m);
+      case Delimiter::Brace:
+        block();
+        return complete(m, NodeKind::ExprBlock);
       case Delimiter::None:
         enter(Delimiter::None);
         expr();
@@ -81,15 +85,14 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
   if (s == sym::kw_return || s == sym::kw_yield || s == sym::kw_become) {
     bump();
     if (at_expr_start() && !((sub & kNoStruct) && at_group(Delimiter::Brace))) expr(sub);
-    return complete(m, s == sym::kw_return ? NodeKind::ExprReturn
+    return complete(m, s == sym::kw_return  ? NodeKind::ExprReturn
                        : s == sym::kw_yield ? NodeKind::ExprYield
                                             : NodeKind::ExprBecome);
   }
   if (s == sym::kw_break || s == sym::kw_continue) {
     bump();
     if (at_lifetime()) lifetime();
-    if (s == sym::kw_break && at_expr_start() &&
-        !((sub & kNoStruct) && at_group(Delimiter::Brace)))
+    if (s == sym::kw_break && at_expr_start() && !((sub & kNoStruct) && at_group(Delimiter::Brace)))
       expr(sub);
     return complete(m, s == sym::kw_break ? NodeKind::ExprBreak : NodeKind::ExprContinue);
   }
@@ -142,8 +145,10 @@ void Parser::struct_literal_body() {
       complete(f, NodeKind::StructBase);
       break;
     }
-    if (at_any_ident() || at_literal()) bump();
-    else fail(expected_identifier(cursor()));
+    if (at_any_ident() || at_literal())
+      bump();
+    else
+      fail(expected_identifier(cursor()));
     if (at_punct(':') && !at_op("::")) {
       bump();
       expr();

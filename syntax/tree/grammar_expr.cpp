@@ -41,15 +41,39 @@ BinOp binary_op(const Parser& p) {
   };
   // Longest first, so that `<<=` is not read as `<<` and `=`.
   static constexpr Op kOps[] = {
-      {"<<=", kAssign, C}, {">>=", kAssign, C}, {"..=", kRange, NodeKind::ExprRange},
-      {"...", kRange, NodeKind::ExprRange}, {"=>", 0, B}, {"==", kCompare, B},
-      {"!=", kCompare, B}, {"<=", kCompare, B}, {">=", kCompare, B}, {"&&", kAnd, B},
-      {"||", kOr, B}, {"<<", kShift, B}, {">>", kShift, B}, {"+=", kAssign, C},
-      {"-=", kAssign, C}, {"*=", kAssign, C}, {"/=", kAssign, C}, {"%=", kAssign, C},
-      {"^=", kAssign, C}, {"&=", kAssign, C}, {"|=", kAssign, C}, {"..", kRange, NodeKind::ExprRange},
-      {"=", kAssign, NodeKind::ExprAssign}, {"<", kCompare, B}, {">", kCompare, B},
-      {"+", kSum, B}, {"-", kSum, B}, {"*", kProduct, B}, {"/", kProduct, B},
-      {"%", kProduct, B}, {"&", kBitAnd, B}, {"^", kBitXor, B}, {"|", kBitOr, B},
+      {"<<=", kAssign, C},
+      {">>=", kAssign, C},
+      {"..=", kRange, NodeKind::ExprRange},
+      {"...", kRange, NodeKind::ExprRange},
+      {"=>", 0, B},
+      {"==", kCompare, B},
+      {"!=", kCompare, B},
+      {"<=", kCompare, B},
+      {">=", kCompare, B},
+      {"&&", kAnd, B},
+      {"||", kOr, B},
+      {"<<", kShift, B},
+      {">>", kShift, B},
+      {"+=", kAssign, C},
+      {"-=", kAssign, C},
+      {"*=", kAssign, C},
+      {"/=", kAssign, C},
+      {"%=", kAssign, C},
+      {"^=", kAssign, C},
+      {"&=", kAssign, C},
+      {"|=", kAssign, C},
+      {"..", kRange, NodeKind::ExprRange},
+      {"=", kAssign, NodeKind::ExprAssign},
+      {"<", kCompare, B},
+      {">", kCompare, B},
+      {"+", kSum, B},
+      {"-", kSum, B},
+      {"*", kProduct, B},
+      {"/", kProduct, B},
+      {"%", kProduct, B},
+      {"&", kBitAnd, B},
+      {"^", kBitXor, B},
+      {"|", kBitOr, B},
   };
   for (const Op& op : kOps) {
     std::string_view text(op.text);
@@ -73,8 +97,10 @@ bool Parser::is_block_like(NodeKind k) const {
     case NodeKind::ExprWhile:
     case NodeKind::ExprLoop:
     case NodeKind::ExprFor:
-    case NodeKind::ExprTryBlock: return true;
-    default: return false;
+    case NodeKind::ExprTryBlock:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -85,22 +111,25 @@ bool Parser::at_expr_start() const {
   if (t->is_ident()) {
     if (t->is_raw() || !is_reserved(t->symbol())) return true;
     static constexpr Symbol kStarts[] = {
-        sym::kw_self, sym::kw_SelfType, sym::kw_super, sym::kw_crate, sym::kw_true,
-        sym::kw_false, sym::kw_if, sym::kw_match, sym::kw_loop, sym::kw_while, sym::kw_for,
-        sym::kw_unsafe, sym::kw_move, sym::kw_return, sym::kw_break, sym::kw_continue,
-        sym::kw_async, sym::kw_const, sym::kw_let, sym::kw_static, sym::kw_yield, sym::kw_box,
-        sym::kw_try, sym::kw_underscore, sym::kw_become, sym::kw_do};
+        sym::kw_self,     sym::kw_SelfType, sym::kw_super, sym::kw_crate,      sym::kw_true,
+        sym::kw_false,    sym::kw_if,       sym::kw_match, sym::kw_loop,       sym::kw_while,
+        sym::kw_for,      sym::kw_unsafe,   sym::kw_move,  sym::kw_return,     sym::kw_break,
+        sym::kw_continue, sym::kw_async,    sym::kw_const, sym::kw_let,        sym::kw_static,
+        sym::kw_yield,    sym::kw_box,      sym::kw_try,   sym::kw_underscore, sym::kw_become,
+        sym::kw_do};
     for (Symbol s : kStarts)
       if (t->is_ident(s)) return true;
     return false;
   }
   return t->is_punct('-') || t->is_punct('!') || t->is_punct('*') || t->is_punct('&') ||
-         t->is_punct('|') || t->is_punct('<') || t->is_punct('#') || at_op("..") ||
-         at_op("::") || at_lifetime();
+         t->is_punct('|') || t->is_punct('<') || t->is_punct('#') || at_op("..") || at_op("::") ||
+         at_lifetime();
 }
 
 // Expr = the whole expression grammar, from assignment down.
-void Parser::expr(uint8_t r) { expr_bp(kAssign, r); }
+void Parser::expr(uint8_t r) {
+  expr_bp(kAssign, r);
+}
 
 Completed Parser::expr_bp(int min_prec, uint8_t r) {
   Depth d(*this);

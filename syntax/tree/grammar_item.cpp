@@ -56,11 +56,13 @@ void Parser::meta() {
   for (;;) {
     Marker s = start();
     const Token* t = peek();
-    bool path_kw = t && t->is_ident() && !t->is_raw() &&
-                   (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_super) ||
-                    t->is_ident(sym::kw_crate));
-    if (path_kw) bump();
-    else expect_ident();
+    bool path_kw =
+        t && t->is_ident() && !t->is_raw() &&
+        (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_super) || t->is_ident(sym::kw_crate));
+    if (path_kw)
+      bump();
+    else
+      expect_ident();
     complete(s, NodeKind::PathSegment);
     if (!(at_op("::") && pos_ + 2 < end_ && pos_[2].is_ident())) break;
     bump_n(2);
@@ -99,8 +101,10 @@ bool Parser::opt_visibility() {
                                     first.is_ident(sym::kw_super));
     if (single || first.is_ident(sym::kw_in)) {
       enter(Delimiter::Parenthesis);
-      if (eat_kw(sym::kw_in)) path(PathStyle::Mod);
-      else bump();
+      if (eat_kw(sym::kw_in))
+        path(PathStyle::Mod);
+      else
+        bump();
       leave();
     }
   }
@@ -122,7 +126,8 @@ Symbol Parser::item_keyword_at(size_t n, size_t* kw_at) const {
           (next->is_ident(sym::kw_fn) || next->is_ident(sym::kw_unsafe) ||
            next->is_ident(sym::kw_async) || next->is_ident(sym::kw_extern) ||
            next->is_ident(sym::kw_impl) || next->is_ident(sym::kw_trait) ||
-           ((next->is_ident(sym::kw_safe) || next->is_ident(sym::kw_gen)) && at_kw(sym::kw_fn, n + 2))))
+           ((next->is_ident(sym::kw_safe) || next->is_ident(sym::kw_gen)) &&
+            at_kw(sym::kw_fn, n + 2))))
         qualifier = true;
     } else if (s == sym::kw_async || s == sym::kw_unsafe || s == sym::kw_auto) {
       qualifier = true;
@@ -414,8 +419,10 @@ void Parser::enum_item(Marker m) {
     outer_attrs();
     opt_visibility();
     expect_ident();
-    if (at_group(Delimiter::Brace)) fields_named();
-    else if (at_group(Delimiter::Parenthesis)) fields_unnamed();
+    if (at_group(Delimiter::Brace))
+      fields_named();
+    else if (at_group(Delimiter::Parenthesis))
+      fields_unnamed();
     if (at_punct('=')) {
       Marker d = start();
       bump();
@@ -484,10 +491,10 @@ void Parser::impl_item(Marker m) {
   expect_kw(sym::kw_impl);
   if (at_punct('<')) {
     // `impl<T>` opens generic parameters; `impl <T as Tr>::A {}` is a qualified self type.
-    bool generics = at_punct('>', 1) || at_punct('#', 1) || at_lifetime(1) ||
-                    at_kw(sym::kw_const, 1) ||
-                    (at_ident(1) && (at_punct('>', 2) || at_punct(',', 2) || at_punct(':', 2) ||
-                                     at_punct('=', 2)));
+    bool generics =
+        at_punct('>', 1) || at_punct('#', 1) || at_lifetime(1) || at_kw(sym::kw_const, 1) ||
+        (at_ident(1) &&
+         (at_punct('>', 2) || at_punct(',', 2) || at_punct(':', 2) || at_punct('=', 2)));
     if (generics) generic_params();
   }
   eat_kw(sym::kw_const);
@@ -653,8 +660,10 @@ void Parser::macro_item(Marker m) {
   bump_opaque();
   complete(tt, NodeKind::TokenTree);
   complete(p, NodeKind::Macro);
-  if (!braced) expect_punct(';');
-  else eat_punct(';');
+  if (!braced)
+    expect_punct(';');
+  else
+    eat_punct(';');
   complete(m, NodeKind::ItemMacro);
 }
 

@@ -5,7 +5,9 @@ namespace quillow::parser {
 
 namespace {
 
-bool is_or_bar(const Parser& p) { return p.at_punct('|') && !p.at_op("||") && !p.at_op("|="); }
+bool is_or_bar(const Parser& p) {
+  return p.at_punct('|') && !p.at_op("||") && !p.at_op("|=");
+}
 
 }  // namespace
 
@@ -14,8 +16,8 @@ bool Parser::at_pattern_start() const {
   if (!t) return false;
   if (t->is_group() || t->is_literal()) return true;
   if (t->is_punct())
-    return t->is_punct('&') || t->is_punct('-') || t->is_punct('<') || at_op("::") ||
-           at_op("..") || t->is_punct('|');
+    return t->is_punct('&') || t->is_punct('-') || t->is_punct('<') || at_op("::") || at_op("..") ||
+           t->is_punct('|');
   return true;
 }
 
@@ -64,8 +66,10 @@ void Parser::pattern_no_alt() {
       tuple = true;
     }
     leave();
-    if (dl == Delimiter::Bracket) complete(m, NodeKind::PatSlice);
-    else complete(m, tuple || (n == 1 && rest_only) ? NodeKind::PatTuple : NodeKind::PatParen);
+    if (dl == Delimiter::Bracket)
+      complete(m, NodeKind::PatSlice);
+    else
+      complete(m, tuple || (n == 1 && rest_only) ? NodeKind::PatTuple : NodeKind::PatParen);
     return;
   }
   if (t->is_ident(sym::kw_underscore)) {
@@ -121,8 +125,10 @@ void Parser::pattern_no_alt() {
        !at_group(Delimiter::Brace, 1) && !(at_punct('!', 1) && nth(2) && nth(2)->is_group()))) {
     eat_kw(sym::kw_ref);
     eat_kw(sym::kw_mut);
-    if (at_kw(sym::kw_self)) bump();
-    else expect_ident();
+    if (at_kw(sym::kw_self))
+      bump();
+    else
+      expect_ident();
     if (at_punct('@')) {
       bump();
       pattern_no_alt();

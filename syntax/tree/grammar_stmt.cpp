@@ -66,7 +66,8 @@ void Parser::stmt() {
   NodeKind k = kind_of(e);
   bool brace_macro = false;
   if (k == NodeKind::ExprMacro) {
-    NodeRef tt = tree_.node(stack_[e.pos].index()).child(NodeKind::Macro).child(NodeKind::TokenTree);
+    NodeRef tt =
+        tree_.node(stack_[e.pos].index()).child(NodeKind::Macro).child(NodeKind::TokenTree);
     const Token* g = tt.group();
     brace_macro = g && g->delimiter() == Delimiter::Brace;
   }

@@ -42,7 +42,8 @@ void Parser::path(PathStyle style) {
 // expressions.
 void Parser::path_segment(PathStyle style) {
   Marker m = start();
-  if (at_ident() || is_path_keyword(peek()) || (peek() && peek()->is_ident() && style == PathStyle::Mod))
+  if (at_ident() || is_path_keyword(peek()) ||
+      (peek() && peek()->is_ident() && style == PathStyle::Mod))
     bump();
   else
     fail(expected_identifier(cursor()));
@@ -113,8 +114,10 @@ void Parser::generic_arg() {
       const Token* t = pos_ + 1;
       int depth = 0;
       for (; t < end_; t += t->extent()) {
-        if (t->is_punct('<')) ++depth;
-        else if (t->is_punct('>') && !(t > pos_ && t[-1].is_punct('-') && t[-1].spacing() == Spacing::Joint)) {
+        if (t->is_punct('<'))
+          ++depth;
+        else if (t->is_punct('>') &&
+                 !(t > pos_ && t[-1].is_punct('-') && t[-1].spacing() == Spacing::Joint)) {
           if (--depth == 0) break;
         }
       }
@@ -122,10 +125,11 @@ void Parser::generic_arg() {
     }
     if (after != 0 && pos_ + after < end_) {
       const Token& n = pos_[after];
-      bool binding = n.is_punct('=') && !(n.spacing() == Spacing::Joint && pos_ + after + 1 < end_ &&
-                                          pos_[after + 1].is_punct('='));
-      bool constraint = n.is_punct(':') && !(n.spacing() == Spacing::Joint &&
-                                             pos_ + after + 1 < end_ && pos_[after + 1].is_punct(':'));
+      bool binding = n.is_punct('=') && !(n.spacing() == Spacing::Joint &&
+                                          pos_ + after + 1 < end_ && pos_[after + 1].is_punct('='));
+      bool constraint =
+          n.is_punct(':') && !(n.spacing() == Spacing::Joint && pos_ + after + 1 < end_ &&
+                               pos_[after + 1].is_punct(':'));
       if (binding || constraint) {
         Marker m = start();
         bump();
@@ -134,7 +138,8 @@ void Parser::generic_arg() {
           bump();
           if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1))) {
             Marker c = start();
-            if (at_group(Delimiter::Brace)) block();
+            if (at_group(Delimiter::Brace))
+              block();
             else {
               eat_punct('-');
               bump();
@@ -224,7 +229,8 @@ void Parser::type(bool allow_plus) {
         complete(m, array ? NodeKind::TypeArray : NodeKind::TypeSlice);
         return;
       }
-      case Delimiter::Brace: fail_here(msg::expected_type);
+      case Delimiter::Brace:
+        fail_here(msg::expected_type);
     }
   }
   if (t->is_punct('!')) {
@@ -309,7 +315,8 @@ void Parser::fn_ptr_type(Marker m) {
       bump_n(3);
       complete(p, NodeKind::Variadic);
     } else {
-      if ((at_ident() || at_kw(sym::kw_underscore)) && at_punct(':', 1) && !(nth(1)->spacing() == Spacing::Joint && at_punct(':', 2)))
+      if ((at_ident() || at_kw(sym::kw_underscore)) && at_punct(':', 1) &&
+          !(nth(1)->spacing() == Spacing::Joint && at_punct(':', 2)))
         bump_n(2);
       type();
       complete(p, NodeKind::FnPtrParam);
@@ -350,8 +357,10 @@ void Parser::bound() {
     bump();
     expect_punct('<');
     while (!at_punct('>')) {
-      if (at_lifetime()) lifetime();
-      else expect_any_ident();
+      if (at_lifetime())
+        lifetime();
+      else
+        expect_any_ident();
       if (!eat_punct(',')) break;
     }
     expect_punct('>');
@@ -417,7 +426,8 @@ void Parser::generic_params() {
       type();
       if (eat_punct('=')) {
         Marker c = start();
-        if (at_group(Delimiter::Brace)) block();
+        if (at_group(Delimiter::Brace))
+          block();
         else if (at_literal() || (at_punct('-') && at_literal(1))) {
           eat_punct('-');
           bump();
@@ -447,7 +457,9 @@ void Parser::opt_where_clause() {
   bump();
   for (;;) {
     const Token* t = peek();
-    if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';') || (t->is_punct('=') && !at_op("=="))) break;
+    if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';') ||
+        (t->is_punct('=') && !at_op("==")))
+      break;
     Marker p = start();
     if (at_lifetime()) {
       lifetime();

@@ -34,7 +34,8 @@ Result<Syntax> whole(Result<PieceParse> r, TokenSlice tokens) {
 }  // namespace
 
 Result<Syntax> parse_fn_item(TokenSlice tokens) {
-  return whole(run(tokens, Span::call_site(),
+  return whole(run(
+                   tokens, Span::call_site(),
                    [](Parser& p) {
                      auto m = p.start();
                      p.outer_attrs();
@@ -46,7 +47,8 @@ Result<Syntax> parse_fn_item(TokenSlice tokens) {
 }
 
 Result<Syntax> parse_file(TokenSlice tokens, Span scope) {
-  return whole(run(tokens, scope,
+  return whole(run(
+                   tokens, scope,
                    [](Parser& p) {
                      auto m = p.start();
                      p.inner_attrs();
@@ -60,15 +62,21 @@ Result<Syntax> parse_file(TokenSlice tokens, Span scope) {
 Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope) {
   return run(remaining, scope, [piece](Parser& p) {
     switch (piece) {
-      case Piece::Expr: p.expr(); break;
-      case Piece::Type: p.type(); break;
+      case Piece::Expr:
+        p.expr();
+        break;
+      case Piece::Type:
+        p.type();
+        break;
       case Piece::Path: {
         auto m = p.start();
         p.path(Parser::PathStyle::Expr);
         (void)m;
         break;
       }
-      case Piece::TypePath: p.path(Parser::PathStyle::Type); break;
+      case Piece::TypePath:
+        p.path(Parser::PathStyle::Type);
+        break;
       case Piece::Pattern: {
         if (!p.at_pattern_start()) p.fail_here(msg::expected_pattern);
         auto m = p.start();
@@ -77,8 +85,12 @@ Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope) {
         (void)m;
         break;
       }
-      case Piece::Stmt: p.stmt(); break;
-      case Piece::Item: p.item(); break;
+      case Piece::Stmt:
+        p.stmt();
+        break;
+      case Piece::Item:
+        p.item();
+        break;
       case Piece::OuterAttr:
         if (!p.at_outer_attr()) p.fail(expected_punct(p.cursor(), "#"));
         p.attr();
@@ -90,8 +102,12 @@ Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope) {
       case Piece::Visibility:
         if (!p.opt_visibility()) p.complete(p.start(), NodeKind::Visibility);
         break;
-      case Piece::Signature: p.signature(); break;
-      case Piece::Block: p.block(); break;
+      case Piece::Signature:
+        p.signature();
+        break;
+      case Piece::Block:
+        p.block();
+        break;
     }
   });
 }

@@ -75,10 +75,10 @@ class Parser {
   void retag(Completed c, NodeKind k);
   NodeKind kind_of(Completed c) const;
 
-  void bump();                       // the next token (not a group)
-  void bump_n(size_t n);             // n single tokens (a multi-character operator)
-  void bump_opaque();                // the next tree, a group with its content, unparsed
-  void bump_rest_opaque();           // every remaining tree of the scope
+  void bump();              // the next token (not a group)
+  void bump_n(size_t n);    // n single tokens (a multi-character operator)
+  void bump_opaque();       // the next tree, a group with its content, unparsed
+  void bump_rest_opaque();  // every remaining tree of the scope
   void expect_punct(char c);
   void expect_op(std::string_view op);
   void expect_kw(Symbol s);
@@ -118,14 +118,15 @@ class Parser {
   void attr();
   void meta();
   bool opt_visibility();
-  bool at_none_visibility(size_t n = 0) const;  // a none-delimited group that holds a visibility or nothing
+  bool at_none_visibility(
+      size_t n = 0) const;  // a none-delimited group that holds a visibility or nothing
   // An item (not a macro call) starts `n` trees ahead, after attributes and visibility.
   bool at_item_start_at(size_t n) const;
   // The keyword that decides the item kind, `n` trees ahead, past qualifiers; the offset goes
   // to `kw_at`.
   Symbol item_keyword_at(size_t n, size_t* kw_at) const;
-  void item();               // Attr* Vis? ItemKind
-  void item_at(Marker m);    // the same, into a node started at m
+  void item();             // Attr* Vis? ItemKind
+  void item_at(Marker m);  // the same, into a node started at m
   void item_after_vis(Marker m);
   void items_until_end();
   void fn_item(Marker m, bool require_body);
@@ -174,16 +175,16 @@ class Parser {
   bool at_type_start() const;
 
   // Patterns (grammar_pat.cpp).
-  void pattern();           // top level: leading `|` and alternatives
-  void pattern_no_alt();    // one alternative
+  void pattern();         // top level: leading `|` and alternatives
+  void pattern_no_alt();  // one alternative
   void pattern_range_end(Completed lo);
   bool at_range_upper() const;
   void range_upper();
   bool at_pattern_start() const;
 
   // Statements, blocks and expressions (grammar_expr.cpp, grammar_stmt.cpp).
-  void block();            // `{ Attr!* Stmt* }`
-  void block_contents();   // the statements of a block already entered
+  void block();           // `{ Attr!* Stmt* }`
+  void block_contents();  // the statements of a block already entered
   void stmt();
   void let_stmt(Marker m);
   void expr(uint8_t r = kNone);
@@ -202,7 +203,7 @@ class Parser {
   Completed array_expr(Marker m);
   void struct_literal_body();
   void macro_tail(Marker path_start);  // `! group` after a path: completes a Macro node
-  size_t attrs_extent() const;          // trees taken by the outer attributes at the cursor
+  size_t attrs_extent() const;         // trees taken by the outer attributes at the cursor
   bool at_expr_start() const;
   bool is_block_like(NodeKind k) const;
 

@@ -22,7 +22,9 @@ bool Parser::at_punct(char c, size_t n) const {
   return t && t->is_punct(c);
 }
 
-bool Parser::at_op(std::string_view op) const { return at_op_at(0, op); }
+bool Parser::at_op(std::string_view op) const {
+  return at_op_at(0, op);
+}
 
 bool Parser::at_op_at(size_t n, std::string_view op) const {
   const Token* at = n == 0 ? pos_ : nth(n);
@@ -74,9 +76,13 @@ Completed Parser::complete(Marker m, NodeKind k) {
   return Completed{m.pos};
 }
 
-void Parser::retag(Completed c, NodeKind k) { tree_.nodes[stack_[c.pos].index()].kind = k; }
+void Parser::retag(Completed c, NodeKind k) {
+  tree_.nodes[stack_[c.pos].index()].kind = k;
+}
 
-NodeKind Parser::kind_of(Completed c) const { return tree_.nodes[stack_[c.pos].index()].kind; }
+NodeKind Parser::kind_of(Completed c) const {
+  return tree_.nodes[stack_[c.pos].index()].kind;
+}
 
 void Parser::bump() {
   if (pos_ >= end_) fail_unexpected();
@@ -188,9 +194,13 @@ void Parser::leave() {
   levels_.pop_back();
 }
 
-void Parser::fail(Error e) { throw ParseFailure{std::move(e)}; }
+void Parser::fail(Error e) {
+  throw ParseFailure{std::move(e)};
+}
 
-void Parser::fail_here(std::string_view text) { fail(error_at_cursor(cursor(), text)); }
+void Parser::fail_here(std::string_view text) {
+  fail(error_at_cursor(cursor(), text));
+}
 
 void Parser::fail_unexpected() {
   fail(lookahead_error(cursor(), std::span<const std::string_view>()));

@@ -20,21 +20,33 @@ constexpr KindInfo kKinds[] = {
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind || a.sub != b.sub) return false;
   switch (a.kind) {
-    case TokenKind::Group: return true;
-    case TokenKind::Punct: return a.value == b.value && a.spacing() == b.spacing();
-    case TokenKind::Ident: return a.value == b.value && a.is_raw() == b.is_raw();
-    case TokenKind::Literal: return a.value == b.value;
+    case TokenKind::Group:
+      return true;
+    case TokenKind::Punct:
+      return a.value == b.value && a.spacing() == b.spacing();
+    case TokenKind::Ident:
+      return a.value == b.value && a.is_raw() == b.is_raw();
+    case TokenKind::Literal:
+      return a.value == b.value;
   }
   return false;
 }
 
 }  // namespace
 
-NodeCategory category(NodeKind k) { return kKinds[static_cast<size_t>(k)].category; }
-std::string_view kind_name(NodeKind k) { return kKinds[static_cast<size_t>(k)].name; }
+NodeCategory category(NodeKind k) {
+  return kKinds[static_cast<size_t>(k)].category;
+}
+std::string_view kind_name(NodeKind k) {
+  return kKinds[static_cast<size_t>(k)].name;
+}
 
-NodeRef Tree::node(uint32_t id) const { return NodeRef(this, id); }
-NodeRef Tree::root_node() const { return NodeRef(this, root); }
+NodeRef Tree::node(uint32_t id) const {
+  return NodeRef(this, id);
+}
+NodeRef Tree::root_node() const {
+  return NodeRef(this, root);
+}
 
 uint32_t Tree::add_node(NodeKind kind, std::span<const Elem> children) {
   NodeRec r{kind, 0, static_cast<uint32_t>(elems.size()), static_cast<uint32_t>(children.size())};
@@ -52,9 +64,15 @@ uint32_t Tree::import(const Tree& src, uint32_t id) {
     Elem e = src.elems[r.first + i];
     switch (e.tag()) {
       case Elem::Tok:
-      case Elem::Open: kids.push_back(Elem::make(e.tag(), add_token(src.tokens[e.index()]))); break;
-      case Elem::Close: kids.push_back(e); break;
-      case Elem::Node: kids.push_back(Elem::make(Elem::Node, import(src, e.index()))); break;
+      case Elem::Open:
+        kids.push_back(Elem::make(e.tag(), add_token(src.tokens[e.index()])));
+        break;
+      case Elem::Close:
+        kids.push_back(e);
+        break;
+      case Elem::Node:
+        kids.push_back(Elem::make(Elem::Node, import(src, e.index())));
+        break;
     }
   }
   return add_node(src.nodes[id].kind, kids);
@@ -150,7 +168,9 @@ void print_into(const Tree& t, uint32_t id, std::vector<Token>& out, std::vector
   for (uint32_t i = 0; i < r.count; ++i) {
     Elem e = t.elems[r.first + i];
     switch (e.tag()) {
-      case Elem::Tok: out.push_back(t.tokens[e.index()]); break;
+      case Elem::Tok:
+        out.push_back(t.tokens[e.index()]);
+        break;
       case Elem::Open:
         open.push_back(out.size());
         out.push_back(t.tokens[e.index()]);
@@ -161,7 +181,9 @@ void print_into(const Tree& t, uint32_t id, std::vector<Token>& out, std::vector
         out[at].value = static_cast<uint32_t>(out.size() - at - 1);
         break;
       }
-      case Elem::Node: print_into(t, e.index(), out, open); break;
+      case Elem::Node:
+        print_into(t, e.index(), out, open);
+        break;
     }
   }
 }
@@ -170,7 +192,9 @@ void print_into(const Tree& t, uint32_t id, std::vector<Token>& out, std::vector
 
 void detail::print_elem(NodeRef n, Elem e, std::vector<Token>& out, std::vector<size_t>& open) {
   switch (e.tag()) {
-    case Elem::Tok: out.push_back(n.token_at(e)); break;
+    case Elem::Tok:
+      out.push_back(n.token_at(e));
+      break;
     case Elem::Open:
       open.push_back(out.size());
       out.push_back(n.token_at(e));
@@ -181,7 +205,9 @@ void detail::print_elem(NodeRef n, Elem e, std::vector<Token>& out, std::vector<
       out[at].value = static_cast<uint32_t>(out.size() - at - 1);
       break;
     }
-    case Elem::Node: n.node_at(e).print_into_records(out, open); break;
+    case Elem::Node:
+      n.node_at(e).print_into_records(out, open);
+      break;
   }
 }
 
@@ -226,7 +252,8 @@ bool structurally_equal(NodeRef a, NodeRef b) {
       case Elem::Open:
         if (!same_token(a.token_at(ca[i]), b.token_at(cb[i]))) return false;
         break;
-      case Elem::Close: break;
+      case Elem::Close:
+        break;
       case Elem::Node:
         if (!structurally_equal(a.node_at(ca[i]), b.node_at(cb[i]))) return false;
         break;
@@ -244,7 +271,9 @@ void dump_into(NodeRef n, int indent, std::string& out) {
   int depth = indent + 1;
   for (Elem e : n.children()) {
     switch (e.tag()) {
-      case Elem::Node: dump_into(n.node_at(e), depth, out); break;
+      case Elem::Node:
+        dump_into(n.node_at(e), depth, out);
+        break;
       case Elem::Open: {
         static constexpr const char* kOpen[] = {"(", "{", "[", "⟦"};
         out.append(depth * 2, ' ');
@@ -253,13 +282,17 @@ void dump_into(NodeRef n, int indent, std::string& out) {
         ++depth;
         break;
       }
-      case Elem::Close: --depth; break;
+      case Elem::Close:
+        --depth;
+        break;
       case Elem::Tok: {
         const Token& t = n.token_at(e);
         out.append(depth * 2, ' ');
         out += '"';
-        if (t.is_punct()) out += t.punct();
-        else out += ident_text(t);
+        if (t.is_punct())
+          out += t.punct();
+        else
+          out += ident_text(t);
         out += "\"\n";
         break;
       }

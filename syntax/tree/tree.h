@@ -31,11 +31,21 @@ enum class NodeCategory : uint8_t { Other, Item, Stmt, Expr, Pat, Type };
 
 NodeCategory category(NodeKind k);
 std::string_view kind_name(NodeKind k);
-inline bool is_type(NodeKind k) { return category(k) == NodeCategory::Type; }
-inline bool is_expr(NodeKind k) { return category(k) == NodeCategory::Expr; }
-inline bool is_pat(NodeKind k) { return category(k) == NodeCategory::Pat; }
-inline bool is_item(NodeKind k) { return category(k) == NodeCategory::Item; }
-inline bool is_stmt(NodeKind k) { return category(k) == NodeCategory::Stmt; }
+inline bool is_type(NodeKind k) {
+  return category(k) == NodeCategory::Type;
+}
+inline bool is_expr(NodeKind k) {
+  return category(k) == NodeCategory::Expr;
+}
+inline bool is_pat(NodeKind k) {
+  return category(k) == NodeCategory::Pat;
+}
+inline bool is_item(NodeKind k) {
+  return category(k) == NodeCategory::Item;
+}
+inline bool is_stmt(NodeKind k) {
+  return category(k) == NodeCategory::Stmt;
+}
 
 // One entry of a child list.
 struct Elem {

@@ -12,8 +12,10 @@ bool is_visited_ident(const Token& t) {
 void MutVisitor::visit(Tree& tree, NodeSlot slot) {
   uint32_t id = slot.node(tree);
   if (id == Tree::kNone) return;
-  if (is_type(tree.nodes[id].kind)) visit_type(tree, slot);
-  else walk(tree, id);
+  if (is_type(tree.nodes[id].kind))
+    visit_type(tree, slot);
+  else
+    walk(tree, id);
 }
 
 void MutVisitor::walk(Tree& tree, uint32_t id) {
@@ -27,8 +29,10 @@ void MutVisitor::walk(Tree& tree, uint32_t id) {
     } else if (e.is_node()) {
       NodeKind k = tree.nodes[e.index()].kind;
       if (k == NodeKind::TokenTree) continue;
-      if (is_type(k)) visit_type(tree, NodeSlot{first + i});
-      else walk(tree, e.index());
+      if (is_type(k))
+        visit_type(tree, NodeSlot{first + i});
+      else
+        walk(tree, e.index());
     }
   }
 }

@@ -25,8 +25,10 @@ struct NodeSlot {
   uint32_t node(const Tree& t) const { return elem == kRoot ? t.root : t.elems[elem].index(); }
   // Puts node `id` (already in `t`) in this slot; the node that stood there is left unreachable.
   void replace(Tree& t, uint32_t id) const {
-    if (elem == kRoot) t.root = id;
-    else t.elems[elem] = Elem::make(Elem::Node, id);
+    if (elem == kRoot)
+      t.root = id;
+    else
+      t.elems[elem] = Elem::make(Elem::Node, id);
   }
 };
 

@@ -36,8 +36,7 @@ int fail(const quillow::SourceMap& map, const quillow::Error& e) {
   return 1;
 }
 
-int roundtrip(const quillow::SourceMap& map, const quillow::TokenStream& tokens,
-              const char* path) {
+int roundtrip(const quillow::SourceMap& map, const quillow::TokenStream& tokens, const char* path) {
   // Errors at the end of the file point at the call site, which has no position: use the span
   // of the last token instead so that the message still names a line.
   quillow::Span end =
@@ -62,13 +61,20 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "--roundtrip") mode = Mode::Roundtrip;
-    else if (a == "--tokens") mode = Mode::Tokens;
-    else if (a == "--strict") options.strict = true;
-    else if (a == "--no-fmt") format = false;
-    else if (!a.empty() && a[0] == '-') return usage();
-    else if (path) return usage();
-    else path = argv[i];
+    if (a == "--roundtrip")
+      mode = Mode::Roundtrip;
+    else if (a == "--tokens")
+      mode = Mode::Tokens;
+    else if (a == "--strict")
+      options.strict = true;
+    else if (a == "--no-fmt")
+      format = false;
+    else if (!a.empty() && a[0] == '-')
+      return usage();
+    else if (path)
+      return usage();
+    else
+      path = argv[i];
   }
   if (!path) return usage();
   std::ifstream in(path, std::ios::binary);
@@ -83,9 +89,13 @@ int main(int argc, char** argv) {
   auto tokens = quillow::lex(map, path, buf.str());
   if (!tokens) return fail(map, tokens.error());
   switch (mode) {
-    case Mode::Tokens: std::cout << quillow::to_string(*tokens) << "\n"; return 0;
-    case Mode::Roundtrip: return roundtrip(map, *tokens, path);
-    case Mode::Expand: break;
+    case Mode::Tokens:
+      std::cout << quillow::to_string(*tokens) << "\n";
+      return 0;
+    case Mode::Roundtrip:
+      return roundtrip(map, *tokens, path);
+    case Mode::Expand:
+      break;
   }
   auto expanded = quillow::expand_file(*tokens, options);
   if (!expanded) return fail(map, expanded.error());
