@@ -112,8 +112,7 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
 Completed Parser::path_based_expr(Marker m, uint8_t r) {
   Marker p = start();
   path(PathStyle::Expr);
-  if (at_punct('!') && !at_op("!=") && nth(1) && nth(1)->is_group() &&
-      nth(1)->delimiter() != Delimiter::None) {
+  if (at_macro_bang()) {
     macro_tail(p);
     return complete(m, NodeKind::ExprMacro);
   }
@@ -122,6 +121,11 @@ Completed Parser::path_based_expr(Marker m, uint8_t r) {
     return complete(m, NodeKind::ExprStruct);
   }
   return complete(m, NodeKind::ExprPath);
+}
+
+bool Parser::at_macro_bang() const {
+  const Token* g = nth(1);
+  return at_punct('!') && !at_op("!=") && g && g->is_group() && g->delimiter() != Delimiter::None;
 }
 
 // MacroCall = Path '!' TokenTree; the tokens stay unparsed.

@@ -237,14 +237,7 @@ Completed Parser::postfix_expr(Completed lhs, uint8_t r) {
           call = true;
         }
         if (at_group(Delimiter::Parenthesis)) {
-          Marker a = start();
-          enter(Delimiter::Parenthesis);
-          while (!at_end()) {
-            expr();
-            if (!eat_punct(',')) break;
-          }
-          leave();
-          complete(a, NodeKind::ArgList);
+          arg_list();
           call = true;
         } else if (call) {
           fail(expected_group(cursor(), Delimiter::Parenthesis));
@@ -253,14 +246,7 @@ Completed Parser::postfix_expr(Completed lhs, uint8_t r) {
       }
     } else if (t->is_group(Delimiter::Parenthesis)) {
       Marker m = precede(lhs);
-      Marker a = start();
-      enter(Delimiter::Parenthesis);
-      while (!at_end()) {
-        expr();
-        if (!eat_punct(',')) break;
-      }
-      leave();
-      complete(a, NodeKind::ArgList);
+      arg_list();
       lhs = complete(m, NodeKind::ExprCall);
     } else if (t->is_group(Delimiter::Bracket)) {
       Marker m = precede(lhs);
@@ -272,6 +258,18 @@ Completed Parser::postfix_expr(Completed lhs, uint8_t r) {
       return lhs;
     }
   }
+}
+
+// ArgList = '(' (Expr (',' Expr)* ','?)? ')'
+void Parser::arg_list() {
+  Marker a = start();
+  enter(Delimiter::Parenthesis);
+  while (!at_end()) {
+    expr();
+    if (!eat_punct(',')) break;
+  }
+  leave();
+  complete(a, NodeKind::ArgList);
 }
 
 // The atoms, with a label before loops and blocks: `'a: loop {}`, `'b: { ... }`.

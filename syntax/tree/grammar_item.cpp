@@ -358,29 +358,33 @@ void Parser::struct_item(Marker m) {
   expect_ident();
   opt_generic_params();
   if (at_group(Delimiter::Parenthesis)) {
-    fields_unnamed();
+    fields(Delimiter::Parenthesis);
     opt_where_clause();
     expect_punct(';');
   } else {
     opt_where_clause();
-    if (!eat_punct(';')) fields_named();
+    if (!eat_punct(';')) fields(Delimiter::Brace);
   }
   complete(m, NodeKind::ItemStruct);
 }
 
 // FieldsNamed = '{' (Attr* Vis? Name ':' Type ('=' Expr)? ','?)* '}'
-void Parser::fields_named() {
+// FieldsUnnamed = '(' (Attr* Vis? Type ','?)* ')'
+void Parser::fields(Delimiter d) {
+  const bool named = d == Delimiter::Brace;
   Marker m = start();
-  enter(Delimiter::Brace);
+  enter(d);
   while (!at_end()) {
     Marker f = start();
     outer_attrs();
     opt_visibility();
-    if (at_kw(sym::kw_unsafe) && at_ident(1)) bump();
-    expect_ident();
-    expect_punct(':');
+    if (named) {
+      if (at_kw(sym::kw_unsafe) && at_ident(1)) bump();
+      expect_ident();
+      expect_punct(':');
+    }
     type();
-    if (at_punct('=')) {
+    if (named && at_punct('=')) {
       bump();
       expr();
     }
@@ -388,23 +392,7 @@ void Parser::fields_named() {
     if (!eat_punct(',')) break;
   }
   leave();
-  complete(m, NodeKind::FieldsNamed);
-}
-
-// FieldsUnnamed = '(' (Attr* Vis? Type ','?)* ')'
-void Parser::fields_unnamed() {
-  Marker m = start();
-  enter(Delimiter::Parenthesis);
-  while (!at_end()) {
-    Marker f = start();
-    outer_attrs();
-    opt_visibility();
-    type();
-    complete(f, NodeKind::Field);
-    if (!eat_punct(',')) break;
-  }
-  leave();
-  complete(m, NodeKind::FieldsUnnamed);
+  complete(m, named ? NodeKind::FieldsNamed : NodeKind::FieldsUnnamed);
 }
 
 // Enum = 'enum' Name GenericParams? WhereClause? '{' (Attr* Vis? Name Fields? ('=' Expr)? ',')* '}'
@@ -420,9 +408,9 @@ void Parser::enum_item(Marker m) {
     opt_visibility();
     expect_ident();
     if (at_group(Delimiter::Brace))
-      fields_named();
+      fields(Delimiter::Brace);
     else if (at_group(Delimiter::Parenthesis))
-      fields_unnamed();
+      fields(Delimiter::Parenthesis);
     if (at_punct('=')) {
       Marker d = start();
       bump();
@@ -442,7 +430,7 @@ void Parser::union_item(Marker m) {
   expect_ident();
   opt_generic_params();
   opt_where_clause();
-  fields_named();
+  fields(Delimiter::Brace);
   complete(m, NodeKind::ItemUnion);
 }
 
@@ -550,12 +538,7 @@ void Parser::use_tree() {
     else
       expect_ident();
     if (eat_op("::")) continue;
-    if (at_kw(sym::kw_as)) {
-      Marker r = start();
-      bump();
-      expect_any_ident();
-      complete(r, NodeKind::Rename);
-    }
+    opt_rename();
     break;
   }
   complete(m, NodeKind::UseTree);
@@ -629,14 +612,18 @@ void Parser::extern_crate(Marker m) {
   expect_kw(sym::kw_extern);
   expect_kw(sym::kw_crate);
   expect_any_ident();
-  if (at_kw(sym::kw_as)) {
-    Marker r = start();
-    bump();
-    expect_any_ident();
-    complete(r, NodeKind::Rename);
-  }
+  opt_rename();
   expect_punct(';');
   complete(m, NodeKind::ItemExternCrate);
+}
+
+// Rename = 'as' (Name | '_')
+void Parser::opt_rename() {
+  if (!at_kw(sym::kw_as)) return;
+  Marker r = start();
+  bump();
+  expect_any_ident();
+  complete(r, NodeKind::Rename);
 }
 
 // MacroItem = Path '!' Name? TokenTree ';'?   (`;` required unless the tree is braced)

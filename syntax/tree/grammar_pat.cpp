@@ -178,13 +178,8 @@ void Parser::pattern_no_alt() {
     complete(m, NodeKind::PatStruct);
     return;
   }
-  if (at_punct('!') && !at_op("!=") && nth(1) && nth(1)->is_group()) {
-    Marker mac = start();
-    bump();
-    Marker tt = start();
-    bump_opaque();
-    complete(tt, NodeKind::TokenTree);
-    complete(mac, NodeKind::Macro);
+  if (at_macro_bang()) {
+    macro_tail(Marker{m.pos});
     complete(m, NodeKind::PatMacro);
     return;
   }

@@ -287,13 +287,8 @@ void Parser::type(bool allow_plus) {
   }
   if (!at_path_start()) fail_here(msg::expected_type);
   path(PathStyle::Type);
-  if (at_punct('!') && !at_op("!=") && peek() && nth(1) && nth(1)->is_group()) {
-    Marker mac = start();
-    bump();
-    Marker tt = start();
-    bump_opaque();
-    complete(tt, NodeKind::TokenTree);
-    complete(mac, NodeKind::Macro);
+  if (at_macro_bang()) {
+    macro_tail(Marker{m.pos});
     complete(m, NodeKind::TypeMacro);
     return;
   }

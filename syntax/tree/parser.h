@@ -156,8 +156,8 @@ class Parser {
   void extern_block(Marker m);
   void extern_crate(Marker m);
   void macro_item(Marker m);
-  void fields_named();
-  void fields_unnamed();
+  void fields(Delimiter d);  // named fields in braces, tuple fields in parentheses
+  void opt_rename();
   void assoc_items();
 
   // Paths, types, generics (grammar_type.cpp).
@@ -203,6 +203,8 @@ class Parser {
   Completed array_expr(Marker m);
   void struct_literal_body();
   void macro_tail(Marker path_start);  // `! group` after a path: completes a Macro node
+  bool at_macro_bang() const;          // `!` (not `!=`) and a delimited group after it
+  void arg_list();                     // `( Expr, ... )` of a call
   size_t attrs_extent() const;         // trees taken by the outer attributes at the cursor
   bool at_expr_start() const;
   bool is_block_like(NodeKind k) const;

@@ -78,16 +78,24 @@ uint32_t Tree::import(const Tree& src, uint32_t id) {
   return add_node(src.nodes[id].kind, kids);
 }
 
-NodeRef NodeRef::child(NodeKind k) const {
-  for (Elem e : children())
-    if (e.is_node() && tree_->nodes[e.index()].kind == k) return node_at(e);
+namespace {
+
+// The child nodes of `n` whose kind satisfies `fits`: the first one, or all of them.
+template <class Fits>
+NodeRef first_child(NodeRef n, Fits fits) {
+  for (Elem e : n.children())
+    if (e.is_node() && fits(n.tree()->nodes[e.index()].kind)) return n.node_at(e);
   return NodeRef();
 }
 
+}  // namespace
+
+NodeRef NodeRef::child(NodeKind k) const {
+  return first_child(*this, [k](NodeKind c) { return c == k; });
+}
+
 NodeRef NodeRef::child(NodeCategory c) const {
-  for (Elem e : children())
-    if (e.is_node() && category(tree_->nodes[e.index()].kind) == c) return node_at(e);
-  return NodeRef();
+  return first_child(*this, [c](NodeKind k) { return category(k) == c; });
 }
 
 NodeRef NodeRef::nth_node(size_t n) const {
