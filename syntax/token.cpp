@@ -172,7 +172,11 @@ std::string to_string(TokenSlice s) {
   // At the start of a file `#!` not followed by `[` reads as a shebang line: keep the tokens.
   if (out.starts_with("#!")) {
     size_t next = out.find_first_not_of(' ', 2);
-    if (next == std::string::npos || out[next] != '[') out.insert(0, " ");
+    if (next == std::string::npos || out[next] != '[') {
+      std::string spaced(1, ' ');
+      spaced += out;
+      return spaced;
+    }
   }
   return out;
 }
