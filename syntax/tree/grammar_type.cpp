@@ -393,7 +393,7 @@ void Parser::for_lifetimes() {
 // Lifetime = '\'' Name   `'a`, `'static`, `'_`
 void Parser::lifetime() {
   Marker m = start();
-  if (!at_lifetime()) fail_here("expected lifetime");
+  if (!at_lifetime()) fail_here(msg::expected_lifetime);
   bump_n(2);
   complete(m, NodeKind::Lifetime);
 }
