@@ -1,0 +1,69 @@
+// Inputs the fuzz targets under fuzz/ once failed on, run through the same checks
+// (tests/support/fuzz_checks.h), and the checks' own ability to see a broken stream.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/symbol.h"
+#include "tests/support/fuzz_checks.h"
+
+namespace quillow::testing {
+namespace {
+
+TEST(FuzzChecks, WellFormedStreamsPassAndBrokenOnesAreNamed) {
+  SymbolScope scope;
+  TokenStream inner;
+  inner.ident("a", Span{1}).punct(',', Spacing::Alone, Span{2});
+  TokenStream ok;
+  ok.ident("f", Span{1}).group(Delimiter::Parenthesis, inner, Span{2}, Span{1}, Span{3});
+  EXPECT_EQ(check_well_formed(ok, 4), "");
+  EXPECT_EQ(check_well_formed(ok, 3), "unknown span at record 1");
+
+  TokenStream past = ok;
+  past.records_vector()[1].value = 3;  // claims one record more than the stream holds
+  EXPECT_EQ(check_well_formed(past, 4), "group runs past its parent at record 1");
+
+  TokenStream nested;
+  size_t outer = nested.open_group(Delimiter::Brace, Span{1});
+  nested.group(Delimiter::Bracket, inner, Span{1});
+  nested.close_group(outer);
+  nested.ident("after", Span{1});
+  nested.records_vector()[1].value = 3;  // the inner group would swallow `after`
+  EXPECT_EQ(check_well_formed(nested, 4), "group runs past its parent at record 1");
+
+  TokenStream bad_delim = ok;
+  bad_delim.records_vector()[1].sub = 4;
+  EXPECT_EQ(check_well_formed(bad_delim, 4), "bad delimiter at record 1");
+}
+
+TEST(FuzzChecks, ExpandInputsSplitAtTheFirstMarker) {
+  struct Case {
+    std::string_view data, args, item;
+  };
+  const Case cases[] = {
+      {"skip_all\xff" "fn f() {}", "skip_all", "fn f() {}"},
+      {"a\n---\nfn f() {}\n---\n", "a\n", "fn f() {}\n---\n"},
+      {"---\nfn f() {}", "", "fn f() {}"},
+      {"a ---\nfn f() {}", "", "a ---\nfn f() {}"},
+      {"a\n---", "a\n", ""},
+      {"x\n---\n\xff" "y", "x\n---\n", "y"},
+  };
+  for (const Case& c : cases) {
+    ExpandInput in = split_expand_input(c.data);
+    EXPECT_EQ(in.args, c.args) << c.data;
+    EXPECT_EQ(in.item, c.item) << c.data;
+  }
+}
+
+TEST(FuzzChecks, SoundInputsPassEveryCheck) {
+  const std::string_view text = "#[must_use] pub fn f<'a>(x: &'a u8) -> u8 { *x }";
+  EXPECT_EQ(check_lex(text), "");
+  EXPECT_EQ(check_parse(text), "");
+  EXPECT_EQ(check_expand(std::string("skip(x), ret\n---\n") + std::string(text), true), "");
+}
+
+}  // namespace
+}  // namespace quillow::testing

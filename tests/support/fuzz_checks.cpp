@@ -1,0 +1,213 @@
+#include "tests/support/fuzz_checks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bridge/abi.h"
+#include "bridge/flat.h"
+#include "src/lib/entry.h"
+#include "src/lib/item_fn.h"
+#include "syntax/lexer.h"
+#include "syntax/source_map.h"
+#include "syntax/symbol.h"
+#include "syntax/tree/parse.h"
+#include "tests/support/parse_fixture.h"
+
+namespace quillow::testing {
+namespace {
+
+std::string with_context(std::string_view what, std::string_view problem) {
+  return std::string(what) + ": " + std::string(problem);
+}
+
+// The bridge must be able to hand `tokens` to the compiler; the output is released at once.
+std::string check_encodes(TokenSlice tokens) {
+  Result<QuillowOutput*> out = bridge::encode_tokens(tokens);
+  if (!out) return "the bridge cannot encode the tokens: " + out.error().text();
+  bridge::free_output(*out);
+  return "";
+}
+
+std::string check_tree(std::string_view what, const Result<Syntax>& parsed, TokenSlice input) {
+  if (!parsed) return "";
+  std::string broken = check_invariants(parsed->root(), input);
+  return broken.empty() ? "" : with_context(what, broken);
+}
+
+}  // namespace
+
+std::string check_lex(std::string_view text) {
+  SymbolScope scope;
+  SourceMap map;
+  Result<TokenStream> first = lex(map, "fuzz.rs", std::string(text));
+  if (!first) return "";
+  std::string printed = to_string(*first);
+  Result<TokenStream> second = lex(map, "printed.rs", printed);
+  if (!second) return "printed tokens do not lex: " + second.error().text() + " in " + printed;
+  if (!same_tokens(*first, *second)) return "printed tokens lex to other tokens: " + printed;
+  return "";
+}
+
+std::string check_parse(std::string_view text) {
+  SymbolScope scope;
+  SourceMap map;
+  Result<TokenStream> tokens = lex(map, "fuzz.rs", std::string(text));
+  if (!tokens) return "";
+  std::string broken = check_tree("parse_file", parse_file(*tokens), *tokens);
+  if (!broken.empty()) return broken;
+  broken = check_tree("parse_fn_item", parse_fn_item(*tokens), *tokens);
+  if (!broken.empty()) return broken;
+  // The lenient parse has no printing invariant of its own; it must only come back.
+  (void)parse_maybe_item_fn(*tokens);
+  return "";
+}
+
+ExpandInput split_expand_input(std::string_view data) {
+  size_t ff = data.find('\xff');
+  if (ff != std::string_view::npos) return {data.substr(0, ff), data.substr(ff + 1)};
+  size_t at = 0;
+  while (at <= data.size()) {
+    size_t eol = data.find('\n', at);
+    std::string_view line = data.substr(at, eol == std::string_view::npos ? eol : eol - at);
+    if (line == "---") {
+      size_t rest = eol == std::string_view::npos ? data.size() : eol + 1;
+      return {data.substr(0, at), data.substr(rest)};
+    }
+    if (eol == std::string_view::npos) break;
+    at = eol + 1;
+  }
+  return {std::string_view(), data};
+}
+
+std::string check_well_formed(TokenSlice tokens, size_t span_count) {
+  const Token* t = tokens.data();
+  size_t n = tokens.records();
+  // The exclusive ends of the groups open at the current record, innermost last.
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < n; ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    size_t limit = ends.empty() ? n : ends.back();
+    const Token& tok = t[i];
+    std::string at = " at record " + std::to_string(i);
+    if (std::max({tok.span.id, tok.open.id, tok.close.id}) >= span_count)
+      return "unknown span" + at;
+    switch (tok.kind) {
+      case TokenKind::Ident:
+      case TokenKind::Punct:
+        break;
+      case TokenKind::Literal:
+        if (tok.sub > static_cast<uint8_t>(LitKind::CStrRaw)) return "bad literal kind" + at;
+        break;
+      case TokenKind::Group:
+        if (tok.sub > static_cast<uint8_t>(Delimiter::None)) return "bad delimiter" + at;
+        if (tok.value > limit - i - 1) return "group runs past its parent" + at;
+        ends.push_back(i + 1 + tok.value);
+        break;
+      default:
+        return "bad token kind" + at;
+    }
+  }
+  return "";
+}
+
+std::string check_expand(std::string_view data, bool again) {
+  SymbolScope scope;
+  SourceMap map;
+  ExpandInput input = split_expand_input(data);
+  Result<TokenStream> args = lex(map, "args.rs", std::string(input.args));
+  if (!args) return "";
+  Result<TokenStream> item = lex(map, "item.rs", std::string(input.item));
+  if (!item) return "";
+  TokenStream out = expand(*args, *item);
+  std::string broken = check_well_formed(out, map.span_count());
+  if (broken.empty()) broken = check_encodes(out);
+  if (!broken.empty()) return with_context("expansion", broken);
+  if (!again) return "";
+  TokenStream twice = expand(*args, out);
+  broken = check_well_formed(twice, map.span_count());
+  if (broken.empty()) broken = check_encodes(twice);
+  return broken.empty() ? "" : with_context("second expansion", broken);
+}
+
+namespace {
+
+// The header of a bridge fuzz input, before the records and the text blob.
+struct BridgeHeader {
+  uint16_t span_count;    // the table size is one more, so the call site always exists
+  uint8_t args_records;   // how many of the records form the argument stream
+  uint8_t mode;           // bit 0: also run the guarded expansion
+  uint16_t record_count;  // clipped to the records the input holds
+};
+
+struct BridgeBuffer {
+  std::vector<QuillowRecord> records;
+  const uint8_t* text = nullptr;
+  size_t text_len = 0;
+
+  QuillowTokens view(size_t from, size_t to) const {
+    return QuillowTokens{records.data() + from, to - from, text, text_len};
+  }
+};
+
+std::string check_roundtrip(const TokenStream& decoded, uint32_t span_count) {
+  Result<QuillowOutput*> out = bridge::encode_tokens(decoded);
+  if (!out) return "decoded tokens do not encode: " + out.error().text();
+  Result<TokenStream> again = bridge::decode_tokens((*out)->tokens, span_count);
+  std::string broken;
+  if (!again)
+    broken = "encoded tokens do not decode: " + again.error().text();
+  else if (!same_tokens_and_spans(decoded, *again))
+    broken = "encoded tokens decode to other tokens";
+  bridge::free_output(*out);
+  return broken;
+}
+
+std::string check_guarded(const BridgeBuffer& buf, size_t split, uint32_t span_count) {
+  QuillowInput input{QUILLOW_ABI_VERSION, span_count, buf.view(0, split),
+                     buf.view(split, buf.records.size())};
+  QuillowOutput* out = bridge::expand_guarded(&input, &expand);
+  if (out == nullptr) return "the guarded expansion returned no output";
+  std::string broken;
+  if (out->abi_version != QUILLOW_ABI_VERSION) broken = "the output has another ABI version";
+  Result<TokenStream> decoded = bridge::decode_tokens(out->tokens, span_count);
+  if (broken.empty() && !decoded) broken = "the guarded output does not decode";
+  if (broken.empty()) broken = check_well_formed(*decoded, span_count);
+  bridge::free_output(out);
+  return broken;
+}
+
+}  // namespace
+
+std::string check_bridge(const uint8_t* data, size_t size) {
+  BridgeHeader h{};
+  if (size < sizeof h) return "";
+  std::memcpy(&h, data, sizeof h);
+  data += sizeof h;
+  size -= sizeof h;
+  BridgeBuffer buf;
+  size_t count = std::min<size_t>(h.record_count, size / sizeof(QuillowRecord));
+  buf.records.resize(count);
+  if (count != 0) std::memcpy(buf.records.data(), data, count * sizeof(QuillowRecord));
+  buf.text = data + count * sizeof(QuillowRecord);
+  buf.text_len = size - count * sizeof(QuillowRecord);
+  uint32_t span_count = uint32_t{h.span_count} + 1;
+  size_t split = std::min<size_t>(h.args_records, count);
+
+  std::string broken;
+  {
+    SymbolScope scope;
+    Result<TokenStream> decoded = bridge::decode_tokens(buf.view(0, count), span_count);
+    if (decoded) {
+      broken = check_well_formed(*decoded, span_count);
+      if (broken.empty()) broken = check_roundtrip(*decoded, span_count);
+    }
+  }
+  if (broken.empty() && (h.mode & 1) != 0) {
+    SymbolScope scope;
+    broken = check_guarded(buf, split, span_count);
+  }
+  return broken;
+}
+
+}  // namespace quillow::testing
