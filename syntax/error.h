@@ -40,8 +40,8 @@ class Error {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::move(value)) {}          // NOLINT: implicit on purpose
-  Result(Error error) : v_(std::move(error)) {}      // NOLINT: implicit on purpose
+  Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit on purpose
+  Result(Error error) : v_(std::move(error)) {}  // NOLINT: implicit on purpose
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -79,14 +79,15 @@ class [[nodiscard]] Result {
 // For parsers that produce nothing but may fail.
 struct Unit {};
 using Status = Result<Unit>;
-inline Status ok_status() { return Unit{}; }
+inline Status ok_status() {
+  return Unit{};
+}
 
 // Returns the error of `expr` from the enclosing function when there is one.
-#define QUILLOW_TRY(expr)                                 \
-  do {                                                    \
-    auto&& quillow_try_result_ = (expr);                  \
-    if (!quillow_try_result_.ok())                        \
-      return std::move(quillow_try_result_).error();      \
+#define QUILLOW_TRY(expr)                                                         \
+  do {                                                                            \
+    auto&& quillow_try_result_ = (expr);                                          \
+    if (!quillow_try_result_.ok()) return std::move(quillow_try_result_).error(); \
   } while (0)
 
 }  // namespace quillow

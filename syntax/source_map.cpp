@@ -2,7 +2,9 @@
 
 namespace quillow {
 
-SourceMap::SourceMap() { ranges_.push_back(Range{0, 0, 0}); }
+SourceMap::SourceMap() {
+  ranges_.push_back(Range{0, 0, 0});
+}
 
 uint32_t SourceMap::add_file(std::string name, std::string text) {
   files_.push_back(File{std::move(name), std::move(text)});

@@ -85,11 +85,17 @@ Interner& table() {
 
 }  // namespace
 
-std::string_view Symbol::text() const { return table().text(*this); }
+std::string_view Symbol::text() const {
+  return table().text(*this);
+}
 
-Symbol intern(std::string_view text) { return table().intern(text); }
+Symbol intern(std::string_view text) {
+  return table().intern(text);
+}
 
 SymbolScope::SymbolScope() : mark_(table().size()) {}
-SymbolScope::~SymbolScope() { table().truncate(mark_); }
+SymbolScope::~SymbolScope() {
+  table().truncate(mark_);
+}
 
 }  // namespace quillow

@@ -42,7 +42,9 @@ QUILLOW_SYMBOLS(QUILLOW_SYM_CONST)
 Symbol intern(std::string_view text);
 
 // True for the 52 reserved words of the language (`fn`, `self`, `_`, ...).
-inline bool is_reserved(Symbol s) { return s.id < sym::reserved_count; }
+inline bool is_reserved(Symbol s) {
+  return s.id < sym::reserved_count;
+}
 
 // Forgets every symbol interned since the scope began (the known ones stay). Expansions open one
 // at their entry so that nothing is kept from one expansion to the next.

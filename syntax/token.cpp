@@ -69,15 +69,16 @@ TokenStream& TokenStream::group(Delimiter d, TokenSlice content, Span span) {
   return group(d, content, span, span, span);
 }
 
-TokenStream& TokenStream::group(Delimiter d, TokenSlice content, Span span, Span open,
-                                Span close) {
+TokenStream& TokenStream::group(Delimiter d, TokenSlice content, Span span, Span open, Span close) {
   size_t g = open_group(d, span, open, close);
   append(content);
   close_group(g);
   return *this;
 }
 
-size_t TokenStream::open_group(Delimiter d, Span span) { return open_group(d, span, span, span); }
+size_t TokenStream::open_group(Delimiter d, Span span) {
+  return open_group(d, span, span, span);
+}
 
 size_t TokenStream::open_group(Delimiter d, Span span, Span open, Span close) {
   Token t;
@@ -132,43 +133,57 @@ std::string ident_text(const Token& t) {
 
 namespace {
 
-void print(TokenSlice s, std::string& out, bool& glue) {
-  for (const Token& t : s) {
+// Walks the records in order and closes each group where its content ends, so that nesting of
+// any depth costs heap for the stack of open groups and never call stack.
+void print(TokenSlice s, std::string& out) {
+  static constexpr const char* kOpen[] = {"(", "{", "[", ""};
+  static constexpr const char* kClose[] = {")", "}", "]", ""};
+  struct Open {
+    const Token* end;
+    size_t delimiter;
+  };
+  std::vector<Open> open;
+  bool glue = false;
+  auto close_until = [&](const Token* at) {
+    while (!open.empty() && open.back().end <= at) {
+      out += kClose[open.back().delimiter];
+      open.pop_back();
+      glue = false;
+    }
+  };
+  for (const Token* t = s.data(); t != s.data_end(); ++t) {
+    close_until(t);
     if (!out.empty() && !glue) out += ' ';
     glue = false;
-    switch (t.kind) {
+    switch (t->kind) {
       case TokenKind::Ident:
-        if (t.is_raw()) out += "r#";
-        out += t.symbol().text();
+        if (t->is_raw()) out += "r#";
+        out += t->symbol().text();
         break;
       case TokenKind::Literal:
-        out += t.symbol().text();
+        out += t->symbol().text();
         break;
       case TokenKind::Punct:
-        out += t.punct();
-        glue = t.spacing() == Spacing::Joint;
+        out += t->punct();
+        glue = t->spacing() == Spacing::Joint;
         break;
       case TokenKind::Group: {
-        static constexpr const char* kOpen[] = {"(", "{", "[", ""};
-        static constexpr const char* kClose[] = {")", "}", "]", ""};
-        auto d = static_cast<size_t>(t.delimiter());
+        auto d = static_cast<size_t>(t->delimiter());
         out += kOpen[d];
         glue = true;
-        print(TokenSlice::content(&t), out, glue);
-        out += kClose[d];
-        glue = false;
+        open.push_back(Open{t + 1 + t->value, d});
         break;
       }
     }
   }
+  close_until(s.data_end());
 }
 
 }  // namespace
 
 std::string to_string(TokenSlice s) {
   std::string out;
-  bool glue = false;
-  print(s, out, glue);
+  print(s, out);
   // At the start of a file `#!` not followed by `[` reads as a shebang line: keep the tokens.
   if (out.starts_with("#!")) {
     size_t next = out.find_first_not_of(' ', 2);

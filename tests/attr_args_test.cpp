@@ -18,12 +18,18 @@ using testing::Place;
 
 std::string level_text(const Level& l) {
   switch (l.kind()) {
-    case Level::Kind::Trace: return "Trace";
-    case Level::Kind::Debug: return "Debug";
-    case Level::Kind::Info: return "Info";
-    case Level::Kind::Warn: return "Warn";
-    case Level::Kind::Error: return "Error";
-    case Level::Kind::Path: return "Path(" + to_string(l.path_tokens()) + ")";
+    case Level::Kind::Trace:
+      return "Trace";
+    case Level::Kind::Debug:
+      return "Debug";
+    case Level::Kind::Info:
+      return "Info";
+    case Level::Kind::Warn:
+      return "Warn";
+    case Level::Kind::Error:
+      return "Error";
+    case Level::Kind::Path:
+      return "Path(" + to_string(l.path_tokens()) + ")";
   }
   return "?";
 }
@@ -70,7 +76,9 @@ struct Accepted {
   std::string summary;
 };
 
-void PrintTo(const Accepted& c, std::ostream* os) { *os << c.args; }
+void PrintTo(const Accepted& c, std::ostream* os) {
+  *os << c.args;
+}
 
 class AcceptedArgs : public ::testing::TestWithParam<Accepted> {};
 
@@ -128,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"fields()", with("fields=-", "fields=[]")},
         Accepted{"fields(a)", with("fields=-", "fields=[a = :: quillow :: field :: Empty]")},
         Accepted{"fields(%a, ?b)", with("fields=-", "fields=[% a , ? b]")},
-        Accepted{"fields(a = 1, b = %x, c = ?y)", with("fields=-", "fields=[a = 1 , b = % x , c = ? y]")},
+        Accepted{"fields(a = 1, b = %x, c = ?y)",
+                 with("fields=-", "fields=[a = 1 , b = % x , c = ? y]")},
         Accepted{"fields(?a = x)", with("fields=-", "fields=[a = ? x]")},
         Accepted{"fields(%a = ?x)", with("fields=-", "fields=[a = ? x]")},
         Accepted{"fields(request.id = id, self.count = 0)",
@@ -164,7 +173,9 @@ struct Refused {
   Place place;
 };
 
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.args; }
+void PrintTo(const Refused& c, std::ostream* os) {
+  *os << c.args;
+}
 
 class RefusedArgs : public ::testing::TestWithParam<Refused> {};
 
@@ -195,22 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
                 at("parent", 1)},
         Refused{"follows_from = a, follows_from = b",
                 "expected only a single `follows_from` argument", at("follows_from", 1)},
-        Refused{"level = 1, level = 2", "expected only a single `level` argument",
-                at("level", 1)},
+        Refused{"level = 1, level = 2", "expected only a single `level` argument", at("level", 1)},
         Refused{"skip(a), skip(b)", "expected only a single `skip` argument", at("skip", 1)},
         Refused{"skip(a), skip_all", "expected either `skip` or `skip_all` argument",
                 at("skip_all")},
         Refused{"skip_all, skip(a)", "expected either `skip` or `skip_all` argument",
                 at("skip", 1)},
-        Refused{"skip_all, skip()", "expected either `skip` or `skip_all` argument",
-                at("skip", 1)},
+        Refused{"skip_all, skip()", "expected either `skip` or `skip_all` argument", at("skip", 1)},
         Refused{"skip_all, skip_all", "expected only a single `skip_all` argument",
                 at("skip_all", 1)},
-        Refused{"fields(), fields()", "expected only a single `fields` argument",
-                at("fields", 1)},
+        Refused{"fields(), fields()", "expected only a single `fields` argument", at("fields", 1)},
         // Missing pieces.
-        Refused{"name", "expected `=`", call_site()},
-        Refused{"level", "expected `=`", call_site()},
+        Refused{"name", "expected `=`", call_site()}, Refused{"level", "expected `=`", call_site()},
         Refused{"target 1", "expected `=`", at("1")},
         Refused{"name = fn", "expected identifier, found keyword `fn`", at("fn")},
         Refused{"name = 1", "expected identifier", at("1")},

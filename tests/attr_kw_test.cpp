@@ -27,9 +27,9 @@ TEST(Keywords, PeekMatchesTheExactTextAndConsumesNothing) {
     const char* text;
     bool skip, name;
   };
-  for (const Row& r : {Row{"skip_all", false, false}, Row{"Name", false, false},
-                       Row{"r#name", false, false}, Row{"skip", true, false},
-                       Row{"name", false, true}}) {
+  for (const Row& r :
+       {Row{"skip_all", false, false}, Row{"Name", false, false}, Row{"r#name", false, false},
+        Row{"skip", true, false}, Row{"name", false, true}}) {
     TokenStream t = fx.lex(r.text);
     ParseStream p(t);
     EXPECT_EQ(kw::skip::peek(p), r.skip) << r.text;

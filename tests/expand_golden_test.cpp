@@ -1,6 +1,7 @@
 // Golden expansions: every tests/expand/NAME.rs expands, function by function, to the tokens of
 // tests/expand/NAME.expanded.rs. QUILLOW_UPDATE=1 rewrites the expected files (review the diff
-// like code); a file that still matches is left as written. Only files named fail_* may expand to a compile error.
+// like code); a file that still matches is left as written. Only files named fail_* may expand to a
+// compile error.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

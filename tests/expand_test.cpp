@@ -27,8 +27,8 @@ Expansion expand(Fixture& fx, std::string_view args, std::string_view item) {
 ::testing::AssertionResult same_as(Fixture& fx, const TokenStream& out, std::string_view expected) {
   TokenStream want = fx.lex(expected);
   if (same_tokens(out, want)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\n   got: " << to_string(out)
-                                       << "\nwanted: " << to_string(want);
+  return ::testing::AssertionFailure()
+         << "\n   got: " << to_string(out) << "\nwanted: " << to_string(want);
 }
 
 TEST(Expand, SynchronousFunction) {

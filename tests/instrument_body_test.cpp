@@ -1,7 +1,8 @@
 // The eight body forms and the two events, compared as text, with the spans that matter.
+#include "src/expand/instrument_body.h"
+
 #include <gtest/gtest.h>
 
-#include "src/expand/instrument_body.h"
 #include "syntax/quote.h"
 #include "tests/support/fixture.h"
 
@@ -29,8 +30,8 @@ std::string expand(const Case& c, Fixture& fx) {
     if (std::string_view(c.ret) == "Display") ret->mode = FormatMode::Display;
     if (std::string_view(c.ret) == "warn") ret->explicit_level = Level::warn();
   }
-  BodyParts p{fx.lex("S"), fx.lex(""), Level::debug(), fx.lex("T"), {}, Span::call_site(),
-              c.is_async, &err, &ret};
+  BodyParts p{fx.lex("S"),       fx.lex(""), Level::debug(), fx.lex("T"), {},
+              Span::call_site(), c.is_async, &err,           &ret};
   TokenStream body = fx.lex("{ body }");
   p.body = body;
   p.body_span = body.records_vector()[0].span;
@@ -43,7 +44,9 @@ constexpr const char* kPrelude =
     ", {true} else {false}) {__quillow_attr_span = S ; __quillow_attr_guard = "
     "__quillow_attr_span . enter () ;}";
 
-std::string sync(std::string rest) { return std::string(kPrelude) + " " + rest; }
+std::string sync(std::string rest) {
+  return std::string(kPrelude) + " " + rest;
+}
 
 TEST(InstrumentBody, EightForms) {
   const std::string ev_err =
@@ -56,8 +59,7 @@ TEST(InstrumentBody, EightForms) {
       ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = % x)";
   const std::string ev_ret_warn =
       ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = ? x)";
-  const std::string outer_head =
-      "let __quillow_attr_span = S ; let __quillow_instrument_future = ";
+  const std::string outer_head = "let __quillow_attr_span = S ; let __quillow_instrument_future = ";
   const std::string outer_tail =
       " ; if ! __quillow_attr_span . is_disabled () {:: quillow :: Instrument :: instrument "
       "(__quillow_instrument_future , __quillow_attr_span) . await} else "
@@ -71,35 +73,43 @@ TEST(InstrumentBody, EightForms) {
        "# [allow (clippy :: suspicious_else_formatting)] {" + std::string(kPrelude) +
            " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
       {{false, nullptr, "", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once (move || {body})} ; " +
+       sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R "
+            ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "(move || {body})} ; " +
             ev_ret + " ; x")},
       {{false, "", nullptr, ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once (move || {body})} {# [allow "
+       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
+            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "(move || {body})} {# [allow "
             "(clippy :: unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
             ev_err + " ; Err (e)}}")},
       {{false, "Debug", "Display", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once (move || {body})} {# [allow "
+       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
+            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "(move || {body})} {# [allow "
             "(clippy :: unit_arg)] Ok (x) => {" +
             ev_ret_disp + " ; Ok (x)} , Err (e) => {" + ev_err_dbg + " ; Err (e)}}")},
       {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},
       {{true, nullptr, "warn", ""},
-       outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn +
-           " ; x}" + outer_tail},
+       outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn + " ; x}" +
+           outer_tail},
       {{true, "", nullptr, ""},
-       outer_head + "async move {match async move {body} . await {# [allow (clippy :: "
-                    "unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
+       outer_head +
+           "async move {match async move {body} . await {# [allow (clippy :: "
+           "unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
            ev_err + " ; Err (e)}}}" + outer_tail},
       {{true, "", "", ""},
-       outer_head + "async move {let __match_scrutinee = async move {body} . await ; match "
-                    "__match_scrutinee {# [allow (clippy :: unit_arg)] Ok (x) => {" +
+       outer_head +
+           "async move {let __match_scrutinee = async move {body} . await ; match "
+           "__match_scrutinee {# [allow (clippy :: unit_arg)] Ok (x) => {" +
            ev_ret + " ; Ok (x)} , Err (e) => {" + ev_err + " ; Err (e)}}}" + outer_tail},
   };
   for (const Row& r : rows) {
     SymbolScope scope;
     Fixture fx;
-    EXPECT_EQ(expand(r.c, fx), r.expected) << "async=" << r.c.is_async << " err="
-                                           << (r.c.err ? r.c.err : "-")
-                                           << " ret=" << (r.c.ret ? r.c.ret : "-");
+    EXPECT_EQ(expand(r.c, fx), r.expected)
+        << "async=" << r.c.is_async << " err=" << (r.c.err ? r.c.err : "-")
+        << " ret=" << (r.c.ret ? r.c.ret : "-");
   }
 }
 
@@ -108,8 +118,9 @@ TEST(InstrumentBody, TemplateTokensOfTheWrapperCarryTheBodySpan) {
   Fixture fx;
   std::optional<EventArgs> none, ret = EventArgs{};
   TokenStream body = fx.lex("{ body }");
-  BodyParts p{fx.lex("S"), fx.lex(""), Level::info(), fx.lex("T"), body,
-              body.records_vector()[0].span, false, &none, &ret};
+  BodyParts p{fx.lex("S"), fx.lex(""), Level::info(),
+              fx.lex("T"), body,       body.records_vector()[0].span,
+              false,       &none,      &ret};
   TokenStream out = instrument_body(p);
   // `let x = (move || {body})();` after the prelude: `let` carries the body's span, and the
   // prelude's `let` the call site.

@@ -1,8 +1,9 @@
 // The function item model: the lenient parse, the conversion from a strict parse, and the
 // messages of the lenient parse.
+#include "src/lib/item_fn.h"
+
 #include <gtest/gtest.h>
 
-#include "src/lib/item_fn.h"
 #include "syntax/tree/parse.h"
 #include "tests/support/fixture.h"
 
@@ -74,7 +75,8 @@ TEST(MaybeItemFn, LenientParseKeepsABodyThatDoesNotParse) {
   EXPECT_FALSE(parse_fn_item(tokens).ok());
   Result<MaybeItemFn> f = parse_maybe_item_fn(tokens);
   ASSERT_TRUE(f.ok());
-  EXPECT_TRUE(same_tokens_and_spans(f->body_tokens, TokenSlice::content(&tokens.records_vector()[3])));
+  EXPECT_TRUE(
+      same_tokens_and_spans(f->body_tokens, TokenSlice::content(&tokens.records_vector()[3])));
 }
 
 TEST(MaybeItemFn, LenientParseErrors) {
@@ -93,8 +95,7 @@ TEST(MaybeItemFn, LenientParseErrors) {
   for (const Row& r : rows) {
     SymbolScope scope;
     Fixture fx;
-    EXPECT_TRUE(fx.error_is(parse_maybe_item_fn(fx.lex(r.source)), r.message, r.place))
-        << r.source;
+    EXPECT_TRUE(fx.error_is(parse_maybe_item_fn(fx.lex(r.source)), r.message, r.place)) << r.source;
   }
 }
 

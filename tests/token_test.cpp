@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "syntax/token.h"
+
+#include <gtest/gtest.h>
 
 namespace quillow {
 namespace {

@@ -13,8 +13,7 @@ Status parse_event_arg(ParseStream& s, EventArgs& args) {
     args.explicit_level = std::move(level).value();
     return ok_status();
   }
-  if (args.mode != FormatMode::Default)
-    return error_at_cursor(s.cursor(), msg::single_format);
+  if (args.mode != FormatMode::Default) return error_at_cursor(s.cursor(), msg::single_format);
   if (s.peek_ident()) {
     const Token* mode = s.advance();
     if (mode->is_ident(sym::Debug)) {
@@ -38,7 +37,8 @@ Result<EventArgs> parse_event_args(ParseStream& s) {
   if (!list) return std::move(list).error();
   QUILLOW_TRY(parse_event_arg(*list, args));
   if (list->is_empty()) return args;
-  if (!list->peek_punct(',')) return Error(list->peek()->open, std::string(msg::expected_comma_or_paren));
+  if (!list->peek_punct(','))
+    return Error(list->peek()->open, std::string(msg::expected_comma_or_paren));
   list->advance();
   // A third argument is left in the group, for the whole-input parse to report.
   QUILLOW_TRY(parse_event_arg(*list, args));

@@ -14,7 +14,7 @@ namespace quillow {
 enum class FieldKind { Debug, Display, Value };
 
 struct Field {
-  std::vector<Token> name;     // identifiers with a `.` between neighbours, as written
+  std::vector<Token> name;       // identifiers with a `.` between neighbours, as written
   std::optional<ArgExpr> value;  // after `=`; absent when none was written
   FieldKind kind = FieldKind::Value;
 

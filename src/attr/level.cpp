@@ -48,7 +48,8 @@ Result<Level> parse_level(ParseStream& s) {
   if (la.peek_int_lit()) {
     IntLit lit = *s.parse_int_lit();
     std::optional<uint64_t> value = lit.value();
-    if (!lit.negative() && value && *value >= 1 && *value <= 5) return Level::named(kNamed[*value - 1]);
+    if (!lit.negative() && value && *value >= 1 && *value <= 5)
+      return Level::named(kNamed[*value - 1]);
     return error_at_cursor(s.cursor(), msg::unknown_level);
   }
   if (la.peek_ident()) {

@@ -75,8 +75,10 @@ std::optional<TokenStream> skip_error(const std::vector<ParamField>& params,
 void rewrite_field_values(Fields& fields, const std::vector<ParamField>& params,
                           const Syntax* receiver_type) {
   IdentAndTypesRenamer renamer;
-  for (const ParamField& p : params) renamer.ident_replacements.emplace_back(p.field_name, p.binding);
-  if (receiver_type) renamer.type_replacements.emplace_back("Self", Syntax::copy_of(receiver_type->root()));
+  for (const ParamField& p : params)
+    renamer.ident_replacements.emplace_back(p.field_name, p.binding);
+  if (receiver_type)
+    renamer.type_replacements.emplace_back("Self", Syntax::copy_of(receiver_type->root()));
   for (auto& item : fields.items)
     if (item.first.value) renamer.visit_expr(item.first.value->syntax());
 }

@@ -56,7 +56,9 @@ void print_signature(NodeRef signature, TokenStream& out) {
   std::vector<size_t> open;
   for (Elem e : signature.children()) {
     switch (e.tag()) {
-      case Elem::Tok: out.push(signature.token_at(e)); break;
+      case Elem::Tok:
+        out.push(signature.token_at(e));
+        break;
       case Elem::Open: {
         const Token& g = signature.token_at(e);
         open.push_back(out.open_group(g.delimiter(), g.span, g.open, g.close));
@@ -84,9 +86,9 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   NodeRef signature = view.signature->root();
 
   static const Template kWrapped{"{ $fake_return { $body } }"};
-  TokenStream wrapped = kWrapped.expand(
-      Span::call_site(),
-      {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
+  TokenStream wrapped =
+      kWrapped.expand(Span::call_site(),
+                      {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
   bool is_async = signature.token(sym::kw_async) != nullptr;
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);

@@ -13,8 +13,7 @@ TokenStream level_tokens(const Level& level) {
 
 // `error = %e` unless `Debug` is asked for.
 TokenStream error_event(const BodyParts& p) {
-  static const Template kDisplay{
-      "::quillow::event!(target: $target, $level, error = % e)"};
+  static const Template kDisplay{"::quillow::event!(target: $target, $level, error = % e)"};
   static const Template kDebug{"::quillow::event!(target: $target, $level, error = ? e)"};
   const EventArgs& args = **p.err_event;
   TokenStream level = level_tokens(args.level(Level::error()));
@@ -24,8 +23,7 @@ TokenStream error_event(const BodyParts& p) {
 
 // `return = ?x` unless `Display` is asked for.
 TokenStream return_event(const BodyParts& p) {
-  static const Template kDisplay{
-      "::quillow::event!(target: $target, $level, return = % x)"};
+  static const Template kDisplay{"::quillow::event!(target: $target, $level, return = % x)"};
   static const Template kDebug{"::quillow::event!(target: $target, $level, return = ? x)"};
   const EventArgs& args = **p.ret_event;
   TokenStream level = level_tokens(args.level(p.level));
@@ -74,11 +72,11 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
       "}"};
   TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
   TokenStream level = level_tokens(p.level);
-  TokenStream prelude = kPrelude.expand(Span::call_site(), {{"level", level},
-                                                            {"span_expr", p.span_expr},
-                                                            {"follows_from_stmt",
-                                                             p.follows_from_stmt}});
-  const Template& t = err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
+  TokenStream prelude = kPrelude.expand(
+      Span::call_site(),
+      {{"level", level}, {"span_expr", p.span_expr}, {"follows_from_stmt", p.follows_from_stmt}});
+  const Template& t =
+      err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   return t.expand(p.body_span, {{"prelude", prelude},
                                 {"body", p.body},
                                 {"call", call},
@@ -88,8 +86,7 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
 
 TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPlain{"async move $body"};
-  static const Template kReturn{
-      "async move { let x = async move $body.await; $return_event; x }"};
+  static const Template kReturn{"async move { let x = async move $body.await; $return_event; x }"};
   static const Template kError{
       "async move { "
       "  match async move $body.await { "
@@ -115,12 +112,13 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
       "} else { "
       "  __quillow_instrument_future.await "
       "}"};
-  const Template& t = err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
+  const Template& t =
+      err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   TokenStream future =
       t.expand(p.body_span, {{"body", p.body}, {"return_event", ret}, {"error_event", err}});
-  return kOuter.expand(Span::call_site(), {{"span_expr", p.span_expr},
-                                           {"future", future},
-                                           {"follows_from_stmt", p.follows_from_stmt}});
+  return kOuter.expand(
+      Span::call_site(),
+      {{"span_expr", p.span_expr}, {"future", future}, {"follows_from_stmt", p.follows_from_stmt}});
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ Result<MaybeItemFn> parse_maybe_item_fn(TokenSlice tokens) {
 MaybeItemFn maybe_item_fn_from(NodeRef item_fn) {
   MaybeItemFn f;
   for (NodeRef attr : item_fn.children_of(NodeKind::Attr))
-    (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(Syntax::copy_of(attr));
+    (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes)
+        .push_back(Syntax::copy_of(attr));
   NodeRef vis = item_fn.child(NodeKind::Visibility);
   f.visibility = vis ? Syntax::copy_of(vis) : Syntax::empty_node(NodeKind::Visibility);
   f.signature = Syntax::copy_of(item_fn.child(NodeKind::Signature));

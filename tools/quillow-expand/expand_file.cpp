@@ -17,8 +17,7 @@ const Token* instrument_args(const Token* brackets, bool& bare) {
   const Token* end = meta.data_end();
   // An optional leading `::`, then an optional `quillow ::`.
   if (t + 1 < end && t->is_punct(':') && t[1].is_punct(':')) t += 2;
-  if (t + 2 < end && t->is_ident(sym::quillow) && t[1].is_punct(':') && t[2].is_punct(':'))
-    t += 3;
+  if (t + 2 < end && t->is_ident(sym::quillow) && t[1].is_punct(':') && t[2].is_punct(':')) t += 3;
   if (t >= end || !t->is_ident(sym::instrument)) return nullptr;
   ++t;
   bare = t == end;
@@ -75,8 +74,8 @@ class FileExpander {
                 expand_one(bare ? TokenSlice() : TokenSlice::content(args),
                            TokenSlice(after_attr, item), t->span);
             if (!expanded) return std::move(expanded).error();
-            QUILLOW_TRY(expand(expanded->slice().data(), expanded->slice().data_end(), out,
-                               depth + 1));
+            QUILLOW_TRY(
+                expand(expanded->slice().data(), expanded->slice().data_end(), out, depth + 1));
             t = item;
             continue;
           }
@@ -151,8 +150,12 @@ class Pretty {
 
   void tree(const Token& t) {
     switch (t.kind) {
-      case TokenKind::Ident: word(ident_text(t)); break;
-      case TokenKind::Literal: word(t.symbol().text()); break;
+      case TokenKind::Ident:
+        word(ident_text(t));
+        break;
+      case TokenKind::Literal:
+        word(t.symbol().text());
+        break;
       case TokenKind::Punct: {
         char c[2] = {t.punct(), 0};
         word(c);
@@ -160,7 +163,9 @@ class Pretty {
         if (t.is_punct(';')) newline();
         break;
       }
-      case TokenKind::Group: group(t); break;
+      case TokenKind::Group:
+        group(t);
+        break;
     }
   }
 
@@ -179,7 +184,9 @@ class Pretty {
         }
         word("}");
         break;
-      case Delimiter::None: trees(content); break;
+      case Delimiter::None:
+        trees(content);
+        break;
       default: {
         bool paren = g.delimiter() == Delimiter::Parenthesis;
         word(paren ? "(" : "[");

@@ -29,10 +29,14 @@ std::optional<std::string> run(const std::string& source) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("rustfmt"), const_cast<char*>("--edition"),
-                    const_cast<char*>("2021"),    const_cast<char*>("--emit"),
-                    const_cast<char*>("stdout"),  const_cast<char*>("--quiet"),
-                    path,                         nullptr};
+    char* argv[] = {const_cast<char*>("rustfmt"),
+                    const_cast<char*>("--edition"),
+                    const_cast<char*>("2021"),
+                    const_cast<char*>("--emit"),
+                    const_cast<char*>("stdout"),
+                    const_cast<char*>("--quiet"),
+                    path,
+                    nullptr};
     pid_t pid;
     bool spawned = posix_spawnp(&pid, "rustfmt", &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -43,8 +47,7 @@ std::optional<std::string> run(const std::string& source) {
     while (spawned && (n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
     ::close(out[0]);
     int status = 0;
-    if (spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-        WEXITSTATUS(status) == 0)
+    if (spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
       result = std::move(text);
   }
   ::unlink(path);
@@ -53,6 +56,8 @@ std::optional<std::string> run(const std::string& source) {
 
 }  // namespace
 
-std::optional<std::string> format_with_rustfmt(const std::string& source) { return run(source); }
+std::optional<std::string> format_with_rustfmt(const std::string& source) {
+  return run(source);
+}
 
 }  // namespace quillow
