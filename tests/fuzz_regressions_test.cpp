@@ -65,5 +65,19 @@ TEST(FuzzChecks, SoundInputsPassEveryCheck) {
   EXPECT_EQ(check_expand(std::string("skip(x), ret\n---\n") + std::string(text), true), "");
 }
 
+std::string nested(std::string_view open, std::string_view close, size_t depth) {
+  std::string s;
+  for (size_t i = 0; i < depth; ++i) s += open;
+  for (size_t i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+// Printing tokens walked group contents recursively, so deep nesting, which the lexer and the
+// bridge accept, overflowed the stack.
+TEST(FuzzRegressions, PrintingDeeplyNestedGroupsKeepsTheStack) {
+  EXPECT_EQ(check_lex(nested("(", ")", 300000)), "");
+  EXPECT_EQ(check_lex(nested("{[", "]}", 150000)), "");
+}
+
 }  // namespace
 }  // namespace quillow::testing
