@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "src/expand/visitors.h"
 #include "syntax/lexer.h"
 #include "syntax/tree/parse.h"
 #include "tests/support/parse_fixture.h"
@@ -52,7 +53,14 @@ std::string outcome(const std::string& src) {
   on_small_stack([&] {
     Result<Syntax> r = parse_fn_item(s.tokens);
     out = r ? "ok" : r.error().text();
-    if (r) out += testing::check_invariants(r->root(), s.tokens);
+    if (!r) return;
+    out += testing::check_invariants(r->root(), s.tokens);
+    IdentAndTypesRenamer renamer;
+    renamer.ident_replacements.emplace_back(Token::ident(intern("a"), Span{}),
+                                            Token::ident(intern("b"), Span{}));
+    renamer.visit_root(*r);
+    ImplTraitEraser eraser;
+    eraser.visit_root(*r);
   });
   return out;
 }
@@ -85,6 +93,19 @@ TEST(ParserLimits, HundredThousandLevelsOfNestingAreAnError) {
     else
       EXPECT_EQ(got, "nesting is too deep to parse") << src.substr(0, 40);
   }
+}
+
+// Long chains of operators and method calls are loops in the parser but deep trees: printing,
+// copying, comparing and visiting them must not recurse per level either.
+TEST(ParserLimits, LongChainsParseAndEveryTreeOperationCopesWithTheirDepth) {
+  const size_t kLong = 100000;
+  for (const std::string& src :
+       {"fn f() { let x = 1" + repeat(" + 1", kLong) + "; }",
+        "fn f() { let x = a" + repeat(".b()", kLong) + "; }",
+        "fn f() { let x = a" + repeat("?", kLong) + "; }",
+        "fn f() { let x = a" + repeat("[0]", kLong) + "; }",
+        "fn f() { let x = a" + repeat(" as u8", kLong) + "; }"})
+    EXPECT_EQ(outcome(src), "ok") << src.substr(0, 40);
 }
 
 TEST(ParserLimits, ModerateNestingParses) {

@@ -56,26 +56,42 @@ uint32_t Tree::add_node(NodeKind kind, std::span<const Elem> children) {
 }
 
 uint32_t Tree::import(const Tree& src, uint32_t id) {
-  // Children are copied first so that each node's own list can be written in one run.
-  const NodeRec& r = src.nodes[id];
-  std::vector<Elem> kids;
-  kids.reserve(r.count);
-  for (uint32_t i = 0; i < r.count; ++i) {
-    Elem e = src.elems[r.first + i];
+  // Post-order with an explicit stack: a node is written once all its children are, so its own
+  // child list is one contiguous run. Long operator chains make deep trees, hence no recursion.
+  struct Frame {
+    uint32_t node;
+    uint32_t next = 0;
+    std::vector<Elem> kids;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{id, 0, {}});
+  uint32_t copied = kNone;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const NodeRec& r = src.nodes[f.node];
+    if (f.next == r.count) {
+      copied = add_node(r.kind, f.kids);
+      stack.pop_back();
+      if (!stack.empty()) stack.back().kids.push_back(Elem::make(Elem::Node, copied));
+      continue;
+    }
+    Elem e = src.elems[r.first + f.next++];
     switch (e.tag()) {
       case Elem::Tok:
       case Elem::Open:
-        kids.push_back(Elem::make(e.tag(), add_token(src.tokens[e.index()])));
+        f.kids.push_back(Elem::make(e.tag(), add_token(src.tokens[e.index()])));
         break;
       case Elem::Close:
-        kids.push_back(e);
+        f.kids.push_back(e);
         break;
-      case Elem::Node:
-        kids.push_back(Elem::make(Elem::Node, import(src, e.index())));
+      case Elem::Node: {
+        uint32_t child = e.index();
+        stack.push_back(Frame{child, 0, {}});
         break;
+      }
     }
   }
-  return add_node(src.nodes[id].kind, kids);
+  return copied;
 }
 
 namespace {
@@ -154,10 +170,18 @@ const Token* NodeRef::first_ident_after_fn() const {
 }
 
 const Token* NodeRef::first_token() const {
-  for (Elem e : children()) {
-    if (e.is_token() || e.tag() == Elem::Open) return &token_at(e);
-    if (e.is_node())
-      if (const Token* t = node_at(e).first_token()) return t;
+  if (!valid()) return nullptr;
+  std::vector<std::pair<uint32_t, uint32_t>> stack{{id_, 0}};  // node, next child
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    const NodeRec& r = tree_->nodes[node];
+    if (next == r.count) {
+      stack.pop_back();
+      continue;
+    }
+    Elem e = tree_->elems[r.first + next++];
+    if (e.is_token() || e.tag() == Elem::Open) return &tree_->tokens[e.index()];
+    if (e.is_node()) stack.emplace_back(e.index(), 0);
   }
   return nullptr;
 }
@@ -170,11 +194,18 @@ Span NodeRef::span() const {
 namespace {
 
 // Appends the subtree's records. Group headers are copied whole and their extent is set when the
-// group closes, so the output records equal the input records.
+// group closes, so the output records equal the input records. Iterative: trees of long operator
+// chains are as deep as the chain is long.
 void print_into(const Tree& t, uint32_t id, std::vector<Token>& out, std::vector<size_t>& open) {
-  const NodeRec& r = t.nodes[id];
-  for (uint32_t i = 0; i < r.count; ++i) {
-    Elem e = t.elems[r.first + i];
+  std::vector<std::pair<uint32_t, uint32_t>> stack{{id, 0}};  // node, next child
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    const NodeRec& r = t.nodes[node];
+    if (next == r.count) {
+      stack.pop_back();
+      continue;
+    }
+    Elem e = t.elems[r.first + next++];
     switch (e.tag()) {
       case Elem::Tok:
         out.push_back(t.tokens[e.index()]);
@@ -190,7 +221,7 @@ void print_into(const Tree& t, uint32_t id, std::vector<Token>& out, std::vector
         break;
       }
       case Elem::Node:
-        print_into(t, e.index(), out, open);
+        stack.emplace_back(e.index(), 0);
         break;
     }
   }
@@ -249,22 +280,27 @@ Syntax Syntax::empty_node(NodeKind kind) {
 
 bool structurally_equal(NodeRef a, NodeRef b) {
   if (!a.valid() || !b.valid()) return a.valid() == b.valid();
-  if (a.kind() != b.kind()) return false;
-  auto ca = a.children();
-  auto cb = b.children();
-  if (ca.size() != cb.size()) return false;
-  for (size_t i = 0; i < ca.size(); ++i) {
-    if (ca[i].tag() != cb[i].tag()) return false;
-    switch (ca[i].tag()) {
-      case Elem::Tok:
-      case Elem::Open:
-        if (!same_token(a.token_at(ca[i]), b.token_at(cb[i]))) return false;
-        break;
-      case Elem::Close:
-        break;
-      case Elem::Node:
-        if (!structurally_equal(a.node_at(ca[i]), b.node_at(cb[i]))) return false;
-        break;
+  std::vector<std::pair<NodeRef, NodeRef>> todo{{a, b}};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x.kind() != y.kind()) return false;
+    auto cx = x.children();
+    auto cy = y.children();
+    if (cx.size() != cy.size()) return false;
+    for (size_t i = 0; i < cx.size(); ++i) {
+      if (cx[i].tag() != cy[i].tag()) return false;
+      switch (cx[i].tag()) {
+        case Elem::Tok:
+        case Elem::Open:
+          if (!same_token(x.token_at(cx[i]), y.token_at(cy[i]))) return false;
+          break;
+        case Elem::Close:
+          break;
+        case Elem::Node:
+          todo.emplace_back(x.node_at(cx[i]), y.node_at(cy[i]));
+          break;
+      }
     }
   }
   return true;

@@ -196,23 +196,25 @@ void print_elem(NodeRef n, Elem e, std::vector<Token>& out, std::vector<size_t>&
 
 template <class Pred>
 void print_except(NodeRef n, TokenStream& out, Pred&& skip) {
-  struct Walk {
-    Pred& skip;
-    std::vector<Token>& out;
-    std::vector<size_t> open;
-    void run(NodeRef node) {
-      for (Elem e : node.children()) {
-        if (e.is_node()) {
-          NodeRef c = node.node_at(e);
-          if (!skip(c)) run(c);
-        } else {
-          detail::print_elem(node, e, out, open);
-        }
-      }
+  // An explicit stack, like every walk over trees, which can be as deep as an operator chain.
+  std::vector<Token>& records = out.records_vector();
+  std::vector<size_t> open;
+  std::vector<std::pair<NodeRef, size_t>> stack{{n, 0}};
+  while (!stack.empty()) {
+    auto [node, next] = stack.back();
+    auto kids = node.children();
+    if (next == kids.size()) {
+      stack.pop_back();
+      continue;
     }
-  };
-  Walk w{skip, out.records_vector(), {}};
-  w.run(n);
+    stack.back().second = next + 1;
+    Elem e = kids[next];
+    if (!e.is_node()) {
+      detail::print_elem(node, e, records, open);
+    } else if (NodeRef c = node.node_at(e); !skip(c)) {
+      stack.emplace_back(c, 0);
+    }
+  }
 }
 
 }  // namespace quillow

@@ -19,20 +19,27 @@ void MutVisitor::visit(Tree& tree, NodeSlot slot) {
 }
 
 void MutVisitor::walk(Tree& tree, uint32_t id) {
-  // The hooks may append nodes and tokens, so entries are re-read by index on every step.
-  const uint32_t first = tree.nodes[id].first;
-  const uint32_t count = tree.nodes[id].count;
-  for (uint32_t i = 0; i < count; ++i) {
-    Elem e = tree.elems[first + i];
+  // An explicit stack, since trees of long operator chains are as deep as the chain is long. The
+  // hooks may append nodes and tokens, so entries are re-read by index on every step.
+  std::vector<std::pair<uint32_t, uint32_t>> stack{{id, 0}};  // node, next child
+  while (!stack.empty()) {
+    auto [node, next] = stack.back();
+    const uint32_t first = tree.nodes[node].first;
+    if (next == tree.nodes[node].count) {
+      stack.pop_back();
+      continue;
+    }
+    stack.back().second = next + 1;
+    Elem e = tree.elems[first + next];
     if (e.is_token()) {
       if (is_visited_ident(tree.tokens[e.index()])) visit_ident(tree, tree.tokens[e.index()]);
     } else if (e.is_node()) {
       NodeKind k = tree.nodes[e.index()].kind;
       if (k == NodeKind::TokenTree) continue;
       if (is_type(k))
-        visit_type(tree, NodeSlot{first + i});
+        visit_type(tree, NodeSlot{first + next});
       else
-        walk(tree, e.index());
+        stack.emplace_back(e.index(), 0);
     }
   }
 }
