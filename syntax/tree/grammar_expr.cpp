@@ -44,7 +44,7 @@ BinOp binary_op(const Parser& p) {
       {"<<=", kAssign, C},
       {">>=", kAssign, C},
       {"..=", kRange, NodeKind::ExprRange},
-      {"...", kRange, NodeKind::ExprRange},
+
       {"=>", 0, B},
       {"==", kCompare, B},
       {"!=", kCompare, B},
@@ -193,7 +193,7 @@ Completed Parser::prefix_expr(uint8_t r) {
     return complete(m, NodeKind::ExprBox);
   }
   if (at_op("..")) {
-    bump_n(at_op("..=") || at_op("...") ? 3 : 2);
+    bump_n(at_op("..=") ? 3 : 2);
     if (at_expr_start() && !((sub & kNoStruct) && at_group(Delimiter::Brace)))
       expr_bp(kRange + 1, sub);
     return complete(m, NodeKind::ExprRange);
