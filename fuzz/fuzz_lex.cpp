@@ -5,7 +5,7 @@
 #include "tests/support/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QUILLOW_FUZZ_CHECK(quillow::testing::check_lex(
-      std::string_view(reinterpret_cast<const char*>(data), size)));
+  QUILLOW_FUZZ_CHECK(
+      quillow::testing::check_lex(std::string_view(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#define QUILLOW_FUZZ_CHECK(expr)                                     \
-  do {                                                               \
-    std::string quillow_broken_ = (expr);                            \
-    if (!quillow_broken_.empty()) {                                  \
+#define QUILLOW_FUZZ_CHECK(expr)                                              \
+  do {                                                                        \
+    std::string quillow_broken_ = (expr);                                     \
+    if (!quillow_broken_.empty()) {                                           \
       std::fprintf(stderr, "broken property: %s\n", quillow_broken_.c_str()); \
-      std::abort();                                                  \
-    }                                                                \
+      std::abort();                                                           \
+    }                                                                         \
   } while (0)

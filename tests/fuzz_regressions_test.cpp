@@ -2,9 +2,12 @@
 // (tests/support/fuzz_checks.h), and the checks' own ability to see a broken stream.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "syntax/symbol.h"
@@ -44,12 +47,16 @@ TEST(FuzzChecks, ExpandInputsSplitAtTheFirstMarker) {
     std::string_view data, args, item;
   };
   const Case cases[] = {
-      {"skip_all\xff" "fn f() {}", "skip_all", "fn f() {}"},
+      {"skip_all\xff"
+       "fn f() {}",
+       "skip_all", "fn f() {}"},
       {"a\n---\nfn f() {}\n---\n", "a\n", "fn f() {}\n---\n"},
       {"---\nfn f() {}", "", "fn f() {}"},
       {"a ---\nfn f() {}", "", "a ---\nfn f() {}"},
       {"a\n---", "a\n", ""},
-      {"x\n---\n\xff" "y", "x\n---\n", "y"},
+      {"x\n---\n\xff"
+       "y",
+       "x\n---\n", "y"},
   };
   for (const Case& c : cases) {
     ExpandInput in = split_expand_input(c.data);
@@ -65,6 +72,29 @@ TEST(FuzzChecks, SoundInputsPassEveryCheck) {
   EXPECT_EQ(check_expand(std::string("skip(x), ret\n---\n") + std::string(text), true), "");
 }
 
+// Runs `check` on a thread with a 512 KiB stack and returns its result, so that a walk whose
+// depth grows with the input fails at a modest input size in any build.
+std::string on_small_stack(const std::function<std::string()>& check) {
+  struct Job {
+    const std::function<std::string()>* check;
+    std::string result;
+  } job{&check, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    j->result = (*j->check)();
+    return nullptr;
+  };
+  int started = pthread_create(&thread, &attr, run, &job);
+  pthread_attr_destroy(&attr);
+  if (started != 0) return "could not start a thread";
+  pthread_join(thread, nullptr);
+  return job.result;
+}
+
 std::string nested(std::string_view open, std::string_view close, size_t depth) {
   std::string s;
   for (size_t i = 0; i < depth; ++i) s += open;
@@ -75,8 +105,38 @@ std::string nested(std::string_view open, std::string_view close, size_t depth) 
 // Printing tokens walked group contents recursively, so deep nesting, which the lexer and the
 // bridge accept, overflowed the stack.
 TEST(FuzzRegressions, PrintingDeeplyNestedGroupsKeepsTheStack) {
-  EXPECT_EQ(check_lex(nested("(", ")", 300000)), "");
-  EXPECT_EQ(check_lex(nested("{[", "]}", 150000)), "");
+  EXPECT_EQ(on_small_stack([] { return check_lex(nested("(", ")", 50000)); }), "");
+  EXPECT_EQ(on_small_stack([] { return check_lex(nested("{[", "]}", 25000)); }), "");
+}
+
+std::string repeated(std::string_view head, std::string_view piece, size_t times,
+                     std::string_view tail) {
+  std::string s(head);
+  for (size_t i = 0; i < times; ++i) s += piece;
+  s += tail;
+  return s;
+}
+
+// Postfix operators and left-associative binary operators are read in a loop, each one wrapping
+// the expression so far in a new node, so a long chain is a tree as deep as the chain is long:
+// every walk of the tree (printing the body on the strict path, copying, equality, the visitors)
+// must cost heap, not stack.
+TEST(FuzzRegressions, LongOperatorChainsAreDeepTreesThatWalkWithoutRecursion) {
+  struct Chain {
+    std::string_view head, piece, tail;
+  };
+  const Chain chains[] = {
+      {"x", "?", ""},      {"x", ".await", ""}, {"x", ".a", ""},
+      {"x", ".0", ""},     {"x", ".a()", ""},   {"x", "()", ""},
+      {"x", "[0]", ""},    {"x", "+x", ""},     {"x", "||x", ""},
+      {"x", " as u8", ""}, {"x", "..x", ""},    {"if let a = b", " && let a = b", " {}"},
+  };
+  for (const auto& [head, piece, tail] : chains) {
+    std::string body =
+        repeated("fn f() { " + std::string(head), piece, 20000, std::string(tail) + " }");
+    EXPECT_EQ(on_small_stack([&] { return check_parse(body); }), "") << piece;
+    EXPECT_EQ(on_small_stack([&] { return check_expand("---\n" + body, true); }), "") << piece;
+  }
 }
 
 }  // namespace
