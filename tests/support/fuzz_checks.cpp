@@ -111,6 +111,67 @@ std::string check_well_formed(TokenSlice tokens, size_t span_count) {
   return "";
 }
 
+namespace {
+
+// The tokens with every none-delimited group replaced by its content, which is how they print.
+TokenStream without_none_groups(TokenSlice tokens) {
+  TokenStream out;
+  struct Open {
+    const Token* end;
+    size_t opened;  // the group in `out`, or kNone for a none-delimited group
+  };
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<Open> open;
+  auto close_until = [&](const Token* at) {
+    while (!open.empty() && open.back().end <= at) {
+      if (open.back().opened != kNone) out.close_group(open.back().opened);
+      open.pop_back();
+    }
+  };
+  for (const Token* t = tokens.data(); t != tokens.data_end(); ++t) {
+    close_until(t);
+    if (!t->is_group()) {
+      out.push(*t);
+    } else if (t->delimiter() == Delimiter::None) {
+      open.push_back(Open{t + t->extent(), kNone});
+    } else {
+      open.push_back(
+          Open{t + t->extent(), out.open_group(t->delimiter(), t->span, t->open, t->close)});
+    }
+  }
+  close_until(tokens.data_end());
+  return out;
+}
+
+// What the command-line expander relies on: the printed expansion lexes back to its tokens.
+std::string check_prints(SourceMap& map, TokenSlice out) {
+  std::string printed = to_string(out);
+  Result<TokenStream> again = lex(map, "expanded.rs", printed);
+  if (!again)
+    return "the printed expansion does not lex: " + again.error().text() + " in " + printed;
+  if (!same_tokens(without_none_groups(out), *again))
+    return "the printed expansion lexes to other tokens: " + printed;
+  return "";
+}
+
+// Well-formed, encodable and printable; and when the item parsed strictly, the expansion (the
+// rebuilt function, or a compile error) parses as items too.
+std::string check_expansion(SourceMap& map, TokenSlice out, bool item_parses) {
+  std::string broken = check_well_formed(out, map.span_count());
+  if (broken.empty()) broken = check_encodes(out);
+  if (broken.empty()) broken = check_prints(map, out);
+  if (broken.empty() && item_parses) {
+    Result<Syntax> reparsed = parse_file(out);
+    if (!reparsed)
+      broken =
+          "the expansion of a function that parses does not parse: " + reparsed.error().text() +
+          " in " + to_string(out);
+  }
+  return broken;
+}
+
+}  // namespace
+
 std::string check_expand(std::string_view data, bool again) {
   SymbolScope scope;
   SourceMap map;
@@ -119,14 +180,13 @@ std::string check_expand(std::string_view data, bool again) {
   if (!args) return "";
   Result<TokenStream> item = lex(map, "item.rs", std::string(input.item));
   if (!item) return "";
+  bool item_parses = parse_fn_item(*item).ok();
   TokenStream out = expand(*args, *item);
-  std::string broken = check_well_formed(out, map.span_count());
-  if (broken.empty()) broken = check_encodes(out);
+  std::string broken = check_expansion(map, out, item_parses);
   if (!broken.empty()) return with_context("expansion", broken);
   if (!again) return "";
   TokenStream twice = expand(*args, out);
-  broken = check_well_formed(twice, map.span_count());
-  if (broken.empty()) broken = check_encodes(twice);
+  broken = check_expansion(map, twice, item_parses && parse_fn_item(out).ok());
   return broken.empty() ? "" : with_context("second expansion", broken);
 }
 
