@@ -4,13 +4,13 @@
 // An error is an ordered list of messages, each a text between a start and an end span. This
 // system always makes errors of one message, and a parse stops at its first error.
 
-#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "syntax/check.h"
 #include "syntax/token.h"
 
 namespace quillow {
@@ -47,15 +47,15 @@ class [[nodiscard]] Result {
   explicit operator bool() const { return ok(); }
 
   T& value() & {
-    assert(ok());
+    QUILLOW_CHECK(ok());
     return std::get<0>(v_);
   }
   const T& value() const& {
-    assert(ok());
+    QUILLOW_CHECK(ok());
     return std::get<0>(v_);
   }
   T&& value() && {
-    assert(ok());
+    QUILLOW_CHECK(ok());
     return std::get<0>(std::move(v_));
   }
   T& operator*() & { return value(); }
@@ -64,11 +64,11 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
   const Error& error() const& {
-    assert(!ok());
+    QUILLOW_CHECK(!ok());
     return std::get<1>(v_);
   }
   Error&& error() && {
-    assert(!ok());
+    QUILLOW_CHECK(!ok());
     return std::get<1>(std::move(v_));
   }
 

@@ -1,10 +1,10 @@
 #include "syntax/lexer.h"
 
 #include <array>
-#include <cassert>
 #include <cstring>
 #include <optional>
 
+#include "syntax/check.h"
 #include "syntax/diagnostics.h"
 #include "syntax/unescape.h"
 #include "syntax/unicode_xid.h"
@@ -135,7 +135,7 @@ class Lexer {
       : map_(map), file_(file), src_(map.file_text(file)), cache_(src_.size()) {
     n_ = static_cast<uint32_t>(src_.size());
     // The scanning loops rely on the NUL that ends a std::string's buffer.
-    assert(src_.data()[src_.size()] == '\0');
+    QUILLOW_CHECK(src_.data()[src_.size()] == '\0');
   }
 
   Result<TokenStream> run() {

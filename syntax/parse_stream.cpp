@@ -1,8 +1,8 @@
 #include "syntax/parse_stream.h"
 
 #include <array>
-#include <cassert>
 
+#include "syntax/check.h"
 #include "syntax/literal.h"
 
 namespace quillow {
@@ -70,7 +70,7 @@ ParseStream ParseStream::fork() const {
 }
 
 void ParseStream::advance_to(const Token* at) {
-  assert(at >= pos_ && at <= end_);
+  QUILLOW_CHECK(at >= pos_ && at <= end_);
   pos_ = at;
 }
 

@@ -1,6 +1,6 @@
 #include "syntax/token.h"
 
-#include <cassert>
+#include "syntax/check.h"
 
 namespace quillow {
 
@@ -32,7 +32,7 @@ Token Token::literal(LitKind kind, Symbol text, Span span) {
 }
 
 TokenStream& TokenStream::push(const Token& t) {
-  assert(!t.is_group());
+  QUILLOW_CHECK(!t.is_group());
   tokens_.push_back(t);
   return *this;
 }

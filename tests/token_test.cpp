@@ -70,3 +70,22 @@ TEST(TokenStream, PrintedTextNeverStartsWithAShebang) {
 
 }  // namespace
 }  // namespace quillow
+
+namespace quillow {
+namespace {
+
+// A broken invariant of the core throws, for the bridge's guard to turn into a compile error;
+// it never aborts the compiler, in any build.
+TEST(Checks, BrokenInvariantsThrowInsteadOfAborting) {
+  Result<int> failed = Error(Span{}, "no value");
+  EXPECT_THROW(failed.value(), InternalFailure);
+  Result<int> value = 3;
+  EXPECT_THROW((void)value.error(), InternalFailure);
+  TokenStream ts;
+  Token group;
+  group.kind = TokenKind::Group;
+  EXPECT_THROW(ts.push(group), InternalFailure);
+}
+
+}  // namespace
+}  // namespace quillow
