@@ -95,10 +95,10 @@ def flat(tokens):
         for t in items:
             span[0] += 1
             if t[0] == "group":
-                at = len(records)
+                at, group_span = len(records), span[0]
                 records.append(None)
                 inner = emit(t[2])
-                records[at] = record(3, sub=t[1], value=inner, span=at + 1)
+                records[at] = record(3, sub=t[1], value=inner, span=group_span)
                 count += 1 + inner
                 continue
             kind = {"ident": 0, "punct": 1, "lit": 2}[t[0]]
@@ -126,7 +126,8 @@ def bridge_input(args, item, mode=1):
             fields[5] += len(blob_a)
         shifted.append(struct.pack("<BBBBIIIIII", *fields))
     records = records_a + shifted
-    header = struct.pack("<HBBH", 64, len(records_a), mode, len(records))
+    header = struct.pack("<HBBH", min(len(records) + 1, 0xffff), len(records_a), mode,
+                         len(records))
     return header + b"".join(records) + blob_a + blob_i
 
 
