@@ -1,3 +1,4 @@
+#include "syntax/error.h"
 #include "syntax/token.h"
 
 #include <gtest/gtest.h>
