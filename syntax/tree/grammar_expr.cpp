@@ -286,7 +286,6 @@ Completed Parser::block_like_expr(Marker m, uint8_t r) {
     if (!at_kw(sym::kw_loop) && !at_kw(sym::kw_while) && !at_kw(sym::kw_for))
       fail_here(msg::expected_expression);
   }
-  (void)r;
   return atom_expr_at(m, r);
 }
 

@@ -11,16 +11,6 @@ bool is_or_bar(const Parser& p) {
 
 }  // namespace
 
-bool Parser::at_pattern_start() const {
-  const Token* t = peek();
-  if (!t) return false;
-  if (t->is_group() || t->is_literal()) return true;
-  if (t->is_punct())
-    return t->is_punct('&') || t->is_punct('-') || t->is_punct('<') || at_op("::") || at_op("..") ||
-           t->is_punct('|');
-  return true;
-}
-
 // Pattern = '|'? PatternNoAlt ('|' PatternNoAlt)*   `Some(x) | None`
 void Parser::pattern() {
   Marker m = start();

@@ -68,23 +68,16 @@ Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope) {
       case Piece::Type:
         p.type();
         break;
-      case Piece::Path: {
-        auto m = p.start();
+      case Piece::Path:
         p.path(Parser::PathStyle::Expr);
-        (void)m;
         break;
-      }
       case Piece::TypePath:
         p.path(Parser::PathStyle::Type);
         break;
-      case Piece::Pattern: {
-        if (!p.at_pattern_start()) p.fail_here(msg::expected_pattern);
-        auto m = p.start();
+      case Piece::Pattern:
+        // One node results: a lone alternative is not wrapped in `PatOr`.
         p.pattern();
-        // A lone alternative is not wrapped; make sure exactly one node results.
-        (void)m;
         break;
-      }
       case Piece::Stmt:
         p.stmt();
         break;

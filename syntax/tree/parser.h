@@ -180,7 +180,6 @@ class Parser {
   void pattern_range_end(Completed lo);
   bool at_range_upper() const;
   void range_upper();
-  bool at_pattern_start() const;
 
   // Statements, blocks and expressions (grammar_expr.cpp, grammar_stmt.cpp).
   void block();           // `{ Attr!* Stmt* }`
