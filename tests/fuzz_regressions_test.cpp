@@ -139,5 +139,20 @@ TEST(FuzzRegressions, LongOperatorChainsAreDeepTreesThatWalkWithoutRecursion) {
   }
 }
 
+// Minimised inputs the targets reported, each with what was wrong.
+TEST(FuzzRegressions, FoundInputsPassTheirChecks) {
+  struct Found {
+    std::string_view input, fault;
+  };
+  const Found expand_inputs[] = {
+      // A custom field after `,?` reuses the joint comma before the field's name; the flag is
+      // idle there and the check must not count it as a change of tokens.
+      {"fields(r,?s=y)\xff"
+       "fn h(){}",
+       "a joint comma before an identifier"},
+  };
+  for (const Found& f : expand_inputs) EXPECT_EQ(check_expand(f.input, true), "") << f.fault;
+}
+
 }  // namespace
 }  // namespace quillow::testing

@@ -143,15 +143,50 @@ TokenStream without_none_groups(TokenSlice tokens) {
   return out;
 }
 
+// Clears the joint flag of every punctuation character that no punctuation follows in its group,
+// the quote of a lifetime excepted. Such a flag has no effect on the program, and printing cannot
+// keep it: generated code reuses written commas (`fields(a,?b)` has a joint comma before `?b`,
+// which becomes `b = ?..`), and the printed comma reads back as alone.
+void drop_idle_joints(TokenStream& ts) {
+  std::vector<Token>& t = ts.records_vector();
+  std::vector<size_t> ends;  // the exclusive ends of the groups open at the current record
+  for (size_t i = 0; i < t.size(); ++i) {
+    while (!ends.empty() && ends.back() <= i) ends.pop_back();
+    size_t parent_end = ends.empty() ? t.size() : ends.back();
+    if (t[i].is_group()) {
+      ends.push_back(i + t[i].extent());
+    } else if (t[i].is_punct() && !t[i].is_punct('\'') && t[i].spacing() == Spacing::Joint) {
+      if (i + 1 >= parent_end || !t[i + 1].is_punct()) t[i].flags &= ~Token::kJoint;
+    }
+  }
+}
+
 // What the command-line expander relies on: the printed expansion lexes back to its tokens.
 std::string check_prints(SourceMap& map, TokenSlice out) {
   std::string printed = to_string(out);
   Result<TokenStream> again = lex(map, "expanded.rs", printed);
   if (!again)
     return "the printed expansion does not lex: " + again.error().text() + " in " + printed;
-  if (!same_tokens(without_none_groups(out), *again))
-    return "the printed expansion lexes to other tokens: " + printed;
-  return "";
+  TokenStream flat = without_none_groups(out);
+  drop_idle_joints(flat);
+  if (same_tokens(flat, *again)) return "";
+  size_t n = std::min(flat.records(), again->records());
+  size_t i = 0;
+  while (i < n &&
+         same_tokens(TokenSlice(&flat.records_vector()[i], &flat.records_vector()[i] + 1),
+                     TokenSlice(&again->records_vector()[i], &again->records_vector()[i] + 1)))
+    ++i;
+  auto around = [i](const TokenStream& ts) {
+    std::string s;
+    for (size_t k = i; k < std::min(ts.records(), i + 4); ++k) {
+      const Token& t = ts.records_vector()[k];
+      s += t.is_group() ? "<group>" : to_string(TokenSlice(&t, &t + 1));
+      s += t.is_punct() && t.spacing() == Spacing::Joint ? "(joint) " : " ";
+    }
+    return s;
+  };
+  return "the printed expansion lexes to other tokens from record " + std::to_string(i) + ": " +
+         around(flat) + "became " + around(*again) + "in " + printed;
 }
 
 // Well-formed, encodable and printable; and when the item parsed strictly, the expansion (the
