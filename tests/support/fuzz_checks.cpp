@@ -60,7 +60,14 @@ std::string check_parse(std::string_view text) {
   if (!broken.empty()) return broken;
   // The lenient parse has no printing invariant of its own; it must only come back.
   (void)parse_maybe_item_fn(*tokens);
-  return "";
+  // One piece parse per input, chosen by its length so that a reported input replays the same.
+  auto piece = static_cast<Piece>(text.size() % (static_cast<size_t>(Piece::Block) + 1));
+  Result<PieceParse> part = parse_piece(piece, *tokens, Span::call_site());
+  if (!part) return "";
+  broken = check_invariants(part->syntax.root(), TokenSlice(tokens->slice().data(), part->rest));
+  return broken.empty()
+             ? ""
+             : with_context("piece parse " + std::to_string(static_cast<int>(piece)), broken);
 }
 
 ExpandInput split_expand_input(std::string_view data) {
