@@ -152,6 +152,10 @@ TEST(FuzzRegressions, FoundInputsPassTheirChecks) {
        "a joint comma before an identifier"},
   };
   for (const Found& f : expand_inputs) EXPECT_EQ(check_expand(f.input, true), "") << f.fault;
+  // A body just inside the parser's nesting limit parses; wrapped by the generated code it does
+  // not, which is our parser's limit and no fault of the expansion.
+  std::string near_limit = repeated("err\n---\nfn f() -> R { ", "-", 250, "x }");
+  EXPECT_EQ(check_expand(near_limit, true), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bridge/flat.h"
 #include "src/lib/entry.h"
 #include "src/lib/item_fn.h"
+#include "syntax/diagnostics.h"
 #include "syntax/lexer.h"
 #include "syntax/source_map.h"
 #include "syntax/symbol.h"
@@ -203,8 +204,10 @@ std::string check_expansion(SourceMap& map, TokenSlice out, bool item_parses) {
   if (broken.empty()) broken = check_encodes(out);
   if (broken.empty()) broken = check_prints(map, out);
   if (broken.empty() && item_parses) {
+    // The generated code wraps the body in a few levels of its own, which can take a body near
+    // the parser's nesting limit past it; that limit is ours, not the language's.
     Result<Syntax> reparsed = parse_file(out);
-    if (!reparsed)
+    if (!reparsed && reparsed.error().text() != msg::nesting_too_deep)
       broken =
           "the expansion of a function that parses does not parse: " + reparsed.error().text() +
           " in " + to_string(out);
