@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"level = quillow::Level::WARN",
                  with("level=-", "level=Path(quillow :: Level :: WARN)")},
         Accepted{"level = info", with("level=-", "level=Path(info)")},
+        Accepted{"level = a::b<c>", with("level=-", "level=Path(a :: b < c >)")},
         // Skips.
         Accepted{"skip(self, a)", with("skips={}", "skips={self,a}")},
         Accepted{"skip(a, b,)", with("skips={}", "skips={a,b}")},

@@ -88,6 +88,7 @@ TEST(MaybeItemFn, LenientParseErrors) {
   const Row rows[] = {
       {"struct S;", "expected `fn`", at("struct")},
       {"fn f();", "expected curly braces", at(";")},
+      {"extern 1 fn f() {}", "expected `fn`", at("1")},
       {"fn f()", "unexpected end of input, expected curly braces", call_site()},
       {"fn f() {} x", "unexpected token", at("x")},
       {"fn f() {} {}", "unexpected token", at("{}", 1)},

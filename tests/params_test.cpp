@@ -81,6 +81,7 @@ TEST(ParamNames, PatternsBindInSourceOrder) {
       {"&mut x: &mut u32", "x:D"},
       {"(a, b): (u8, u8)", "a:X b:X"},
       {"Point { x, y: (a, b), .. }: Point", "x:X a:X b:X"},
+      {"P { ref mut x, box y, mut z }: P", "x:X z:X"},
       {"Wrapper(inner): Wrapper", "inner:X"},
       {"&(a, b): &(u8, u8)", "a:X b:X"},
       {"[first, second]: [u8; 2]", ""},

@@ -31,7 +31,8 @@ TEST(PathToString, SegmentsOnly) {
   EXPECT_EQ(path_text("a::b::c"), "a::b::c");
   EXPECT_EQ(path_text("::a::b"), "a::b");
   EXPECT_EQ(path_text("a::<T>::b"), "a::b");
-  EXPECT_EQ(path_text("<T as Tr>::a"), "a");
+  EXPECT_EQ(path_text("<T as Tr>::a"), "Tr::a");
+  EXPECT_EQ(path_text("<T>::a"), "a");
   EXPECT_EQ(path_text("::std::boxed::Box::<T>::pin"), "std::boxed::Box::pin");
   EXPECT_EQ(path_text("r#type::x"), "r#type::x");
   EXPECT_EQ(path_text("Vec<u8>", Piece::Type), "Vec");

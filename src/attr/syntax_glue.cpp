@@ -27,7 +27,7 @@ bool holds_one_path(const Token* g, int depth = 0) {
   if (!inner.empty() && inner.data()->is_group(Delimiter::None) &&
       inner.data() + inner.data()->extent() == inner.data_end())
     return depth < 16 && holds_one_path(inner.data(), depth + 1);
-  Result<PieceParse> r = parse_piece(Piece::Path, inner, g->close);
+  Result<PieceParse> r = parse_piece(Piece::TypePath, inner, g->close);
   return r && r->rest == inner.data_end();
 }
 
@@ -39,7 +39,7 @@ Result<TokenStream> parse_path_tokens(ParseStream& s) {
     s.advance_to(tree + tree->extent());
     return TokenStream(TokenSlice::tree(tree));
   }
-  Result<Syntax> p = parse_at(Piece::Path, s);
+  Result<Syntax> p = parse_at(Piece::TypePath, s);
   if (!p) return std::move(p).error();
   return p->tokens();
 }

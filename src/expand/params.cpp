@@ -37,7 +37,9 @@ const Token* ident_of(NodeRef pat) {
 void collect(NodeRef pat, RecordType rt, std::vector<Binding>& out) {
   switch (pat.kind()) {
     case NodeKind::PatIdent:
-      // A subpattern after `@` binds too, but only the name is recorded.
+      // A subpattern after `@` binds too, but only the name is recorded. A `box x` shorthand
+      // field is a box pattern, which records nothing.
+      if (pat.token(sym::kw_box)) break;
       if (const Token* id = ident_of(pat)) out.push_back(Binding{*id, rt});
       break;
     case NodeKind::PatRef:

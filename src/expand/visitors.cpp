@@ -5,7 +5,12 @@ namespace quillow {
 std::string path_to_string(NodeRef path) {
   std::string out;
   if (!path.valid()) return out;
-  std::vector<NodeRef> segments = path.children_of(NodeKind::PathSegment);
+  // `<T as Tr>::a` reads `Tr::a`: the trait's path is part of the path, its self type is not.
+  std::vector<NodeRef> segments;
+  if (NodeRef qself = path.child(NodeKind::QSelf))
+    if (NodeRef trait = qself.child(NodeKind::Path))
+      segments = trait.children_of(NodeKind::PathSegment);
+  for (NodeRef s : path.children_of(NodeKind::PathSegment)) segments.push_back(s);
   out.reserve(segments.size() * 5);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (i) out += "::";

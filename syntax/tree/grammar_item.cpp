@@ -286,7 +286,10 @@ void Parser::signature() {
 void Parser::abi() {
   Marker m = start();
   expect_kw(sym::kw_extern);
-  if (at_literal()) bump();
+  // Only a string names an ABI (`extern "C"`, `extern r"C"`); `extern 1 fn` is not a function.
+  if (const Token* t = peek(); t && t->is_literal() &&
+                               (t->lit_kind() == LitKind::Str || t->lit_kind() == LitKind::StrRaw))
+    bump();
   complete(m, NodeKind::Abi);
 }
 
