@@ -159,7 +159,11 @@ std::optional<LitKind> classify_literal(std::string_view t) {
     if (t.size() > 1 && c == '0' && next_is(1, "xob")) return LitKind::Integer;
     size_t i = 0;
     while (i < t.size() && (is_ascii_digit(t[i]) || t[i] == '_')) ++i;
-    if (i < t.size() && (t[i] == '.' || t[i] == 'e' || t[i] == 'E' || t[i] == 'f'))
+    if (i < t.size() && (t[i] == '.' || t[i] == 'e' || t[i] == 'E')) return LitKind::Float;
+    // A float type as the suffix makes a float (`2f32`), as in the lexer; any other suffix
+    // starting with `f` is an integer's (`2f`, `1fx`).
+    std::string_view suffix = t.substr(i);
+    if (suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128")
       return LitKind::Float;
     return LitKind::Integer;
   }

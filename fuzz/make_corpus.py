@@ -136,8 +136,12 @@ def main():
         text = path.read_text()
         write("lex", text.encode())
         write("parse", text.encode())
-        for args, item in expand_inputs(text):
+        for n, (args, item) in enumerate(expand_inputs(text)):
             write("expand", (args + "\n---\n" + item).encode())
+            # The bridge's text mode: unchanged, and with one field of one record changed.
+            change = struct.pack("<HBBH", 1 << (n % 16), n % 8, 2, n * 7) if n % 2 else \
+                struct.pack("<HBBH", 0, 0, 2, 0)
+            write("bridge", change + (args + "\n---\n" + item).encode())
     for target in ("lex", "parse", "expand"):
         for seed in sorted((ROOT / "fuzz/seeds" / target).glob("*")):
             write(target, seed.read_bytes())

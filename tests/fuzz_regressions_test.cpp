@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/flat.h"
+#include "syntax/lexer.h"
+#include "syntax/source_map.h"
 #include "syntax/symbol.h"
 #include "tests/support/fuzz_checks.h"
 
@@ -152,10 +155,37 @@ TEST(FuzzRegressions, FoundInputsPassTheirChecks) {
        "a joint comma before an identifier"},
   };
   for (const Found& f : expand_inputs) EXPECT_EQ(check_expand(f.input, true), "") << f.fault;
+  const Found bridge_inputs[] = {
+      // The text mode, nothing changed: `0f` read as a float by the bridge but as an integer with
+      // the suffix `f` by the lexer, so the guarded expansion differed from the direct one.
+      {std::string_view("3\x02\0fas"
+                        "fn f(){0f}",
+                        16),
+       "an integer with the suffix f"},
+  };
+  for (const Found& f : bridge_inputs)
+    EXPECT_EQ(check_bridge(reinterpret_cast<const uint8_t*>(f.input.data()), f.input.size()), "")
+        << f.fault;
   // A body just inside the parser's nesting limit parses; wrapped by the generated code it does
   // not, which is our parser's limit and no fault of the expansion.
   std::string near_limit = repeated("err\n---\nfn f() -> R { ", "-", 250, "x }");
   EXPECT_EQ(check_expand(near_limit, true), "");
+}
+
+// The bridge reads a literal's kind from its text, the lexer while it reads the text; both must
+// say the same, or one input expands differently through the compiler and through the lexer.
+TEST(FuzzRegressions, BridgeAndLexerAgreeOnLiteralKinds) {
+  const std::string_view texts[] = {"0f",    "2f",    "1fx",  "2f32",   "1f64",   "3f16", "4f128",
+                                    "1_f32", "1f32x", "0x1f", "0b1f32", "0o7f32", "1e3",  "1E5",
+                                    "1.0",   "1.",    "1u8",  "1e_3",   "7i128",  "0xf32"};
+  for (std::string_view text : texts) {
+    SymbolScope scope;
+    SourceMap map;
+    Result<TokenStream> lexed = lex(map, "literal.rs", std::string(text));
+    ASSERT_TRUE(lexed.ok()) << text;
+    ASSERT_EQ(lexed->records(), 1u) << text;
+    EXPECT_EQ(bridge::classify_literal(text), lexed->records_vector()[0].lit_kind()) << text;
+  }
 }
 
 }  // namespace

@@ -239,9 +239,11 @@ namespace {
 
 // The header of a bridge fuzz input, before the records and the text blob.
 struct BridgeHeader {
-  uint16_t span_count;    // the table size is one more, so the call site always exists
-  uint8_t args_records;   // how many of the records form the argument stream
-  uint8_t mode;           // bit 0: also run the guarded expansion
+  uint16_t span_count;   // the table size is one more, so the call site always exists
+  uint8_t args_records;  // how many of the records form the argument stream
+  // Bit 0: also run the guarded expansion. Bit 1: the bytes after the header are an expansion
+  // input as text instead (see `check_bridge_from_text`), and the other fields pick a change.
+  uint8_t mode;
   uint16_t record_count;  // clipped to the records the input holds
 };
 
@@ -282,6 +284,88 @@ std::string check_guarded(const BridgeBuffer& buf, size_t split, uint32_t span_c
   return broken;
 }
 
+// Buffers as the Rust side writes them, from lexed text, with at most one field of one record
+// changed: near-valid input reaches past the decoder's first checks far more often than random
+// records do. Unchanged buffers must expand through the guard exactly as directly.
+std::string check_bridge_from_text(const BridgeHeader& h, std::string_view text) {
+  SymbolScope scope;
+  SourceMap map;
+  ExpandInput input = split_expand_input(text);
+  Result<TokenStream> args = lex(map, "args.rs", std::string(input.args));
+  if (!args) return "";
+  Result<TokenStream> item = lex(map, "item.rs", std::string(input.item));
+  if (!item) return "";
+  Result<QuillowOutput*> a = bridge::encode_tokens(*args);
+  Result<QuillowOutput*> i = bridge::encode_tokens(*item);
+  if (!a || !i) {
+    if (a) bridge::free_output(*a);
+    if (i) bridge::free_output(*i);
+    return "lexed tokens do not encode";
+  }
+  std::vector<QuillowRecord> records((*a)->tokens.records,
+                                     (*a)->tokens.records + (*a)->tokens.record_count);
+  size_t split = records.size();
+  records.insert(records.end(), (*i)->tokens.records,
+                 (*i)->tokens.records + (*i)->tokens.record_count);
+  // Both streams index one blob: the item's texts follow the arguments'.
+  std::string blob(reinterpret_cast<const char*>((*a)->tokens.text), (*a)->tokens.text_len);
+  for (size_t k = split; k < records.size(); ++k)
+    if (records[k].text_len != 0) records[k].text_offset += static_cast<uint32_t>(blob.size());
+  blob.append(reinterpret_cast<const char*>((*i)->tokens.text), (*i)->tokens.text_len);
+  bridge::free_output(*a);
+  bridge::free_output(*i);
+
+  bool changed = h.args_records != 0 && !records.empty();
+  if (changed) {
+    QuillowRecord& r = records[h.record_count % records.size()];
+    uint32_t x = h.span_count;
+    switch (h.args_records % 8) {
+      case 0:
+        r.kind ^= static_cast<uint8_t>(x);
+        break;
+      case 1:
+        r.flags ^= static_cast<uint8_t>(x);
+        break;
+      case 2:
+        r.sub ^= static_cast<uint8_t>(x);
+        break;
+      case 3:
+        r.value ^= x;
+        break;
+      case 4:
+        r.text_offset ^= x;
+        break;
+      case 5:
+        r.text_len ^= x;
+        break;
+      case 6:
+        r.span ^= x;
+        break;
+      default:
+        r.close ^= x << 16;
+        break;
+    }
+  }
+  BridgeBuffer buf;
+  buf.records = std::move(records);
+  buf.text = reinterpret_cast<const uint8_t*>(blob.data());
+  buf.text_len = blob.size();
+  auto span_count = static_cast<uint32_t>(map.span_count());
+  std::string broken = check_guarded(buf, split, span_count);
+  if (!broken.empty() || changed) return broken;
+
+  QuillowInput in{QUILLOW_ABI_VERSION, span_count, buf.view(0, split),
+                  buf.view(split, buf.records.size())};
+  QuillowOutput* out = bridge::expand_guarded(&in, &expand);
+  if (out == nullptr) return "the guarded expansion returned no output";
+  Result<TokenStream> through_bridge = bridge::decode_tokens(out->tokens, span_count);
+  TokenStream direct = expand(*args, *item);
+  if (!through_bridge || !same_tokens_and_spans(*through_bridge, direct))
+    broken = "the guarded expansion differs from the direct one";
+  bridge::free_output(out);
+  return broken;
+}
+
 }  // namespace
 
 std::string check_bridge(const uint8_t* data, size_t size) {
@@ -290,6 +374,8 @@ std::string check_bridge(const uint8_t* data, size_t size) {
   std::memcpy(&h, data, sizeof h);
   data += sizeof h;
   size -= sizeof h;
+  if ((h.mode & 2) != 0)
+    return check_bridge_from_text(h, std::string_view(reinterpret_cast<const char*>(data), size));
   BridgeBuffer buf;
   size_t count = std::min<size_t>(h.record_count, size / sizeof(QuillowRecord));
   buf.records.resize(count);

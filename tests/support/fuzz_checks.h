@@ -40,7 +40,9 @@ std::string check_well_formed(TokenSlice tokens, size_t span_count);
 
 // Bytes read as a flat buffer of the C interface (a small header, records, then the text blob):
 // decoding gives an error or a well-formed stream that encodes and decodes back to itself, and
-// the guarded expansion of the buffer always returns a compile-ready output.
+// the guarded expansion of the buffer always returns a compile-ready output. In a second mode
+// the bytes are an expansion input as text, encoded the way the Rust side does, with one field
+// of one record changed or none; unchanged, the guarded expansion equals the direct one.
 std::string check_bridge(const uint8_t* data, size_t size);
 
 }  // namespace quillow::testing
