@@ -154,6 +154,12 @@ TEST(FuzzRegressions, FoundInputsPassTheirChecks) {
        "fn h(){}",
        "a joint comma before an identifier"},
   };
+  const Found lex_inputs[] = {
+      // CR CR LF in the whitespace after a line continuation: read once it keeps a CR LF pair,
+      // which the second reading folds; the value is the same.
+      {"\"\\\n\r\r\n\"", "a CR LF pair left by folding CR CR LF"},
+  };
+  for (const Found& f : lex_inputs) EXPECT_EQ(check_lex(f.input), "") << f.fault;
   for (const Found& f : expand_inputs) EXPECT_EQ(check_expand(f.input, true), "") << f.fault;
   const Found bridge_inputs[] = {
       // The text mode, nothing changed: `0f` read as a float by the bridge but as an integer with

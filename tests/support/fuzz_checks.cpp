@@ -36,6 +36,32 @@ std::string check_tree(std::string_view what, const Result<Syntax>& parsed, Toke
   return broken.empty() ? "" : with_context(what, broken);
 }
 
+// `text` with CR LF read as LF until none is left. The lexer reads each CR LF pair of a literal
+// as LF once, as the compiler does, so `"\<LF><CR><CR><LF>"` keeps a CR LF pair that a second
+// reading folds again. A CR can only stand in the whitespace that a line continuation skips
+// (anywhere else in a literal it is an error), so the folding never changes a value.
+std::string fold_newlines(std::string_view text) {
+  std::string s(text);
+  for (size_t at; (at = s.find("\r\n")) != std::string::npos;) s.erase(at, 1);
+  return s;
+}
+
+// Printed tokens read back the same: equal records, literal texts compared after folding.
+bool same_after_printing(TokenSlice a, TokenSlice b) {
+  if (same_tokens(a, b)) return true;
+  if (a.records() != b.records()) return false;
+  for (size_t i = 0; i < a.records(); ++i) {
+    const Token& x = a.data()[i];
+    const Token& y = b.data()[i];
+    // One record each: a group's record compares its kind, delimiter and extent only.
+    if (same_tokens(TokenSlice(&x, &x + 1), TokenSlice(&y, &y + 1))) continue;
+    if (!x.is_literal() || !y.is_literal() || x.sub != y.sub ||
+        fold_newlines(x.symbol().text()) != fold_newlines(y.symbol().text()))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string check_lex(std::string_view text) {
@@ -46,7 +72,8 @@ std::string check_lex(std::string_view text) {
   std::string printed = to_string(*first);
   Result<TokenStream> second = lex(map, "printed.rs", printed);
   if (!second) return "printed tokens do not lex: " + second.error().text() + " in " + printed;
-  if (!same_tokens(*first, *second)) return "printed tokens lex to other tokens: " + printed;
+  if (!same_after_printing(*first, *second))
+    return "printed tokens lex to other tokens: " + printed;
   return "";
 }
 
