@@ -34,4 +34,7 @@ code=$?
 "$bin" --tokens "$dir/ok.rs" | grep -q 'quillow :: instrument' || fail "--tokens"
 "$bin" --roundtrip "$dir/ok.rs" >/dev/null || fail "--roundtrip"
 "$bin" --bogus "$dir/ok.rs" 2>/dev/null && fail "an unknown flag was accepted"
+# Deep nesting is copied, not walked level by level: no stack overflow.
+python3 -c "print('const X: () = ' + '(' * 100000 + ')' * 100000 + ';')" >"$dir/deep.rs"
+(ulimit -s 2048; "$bin" --no-fmt "$dir/deep.rs" >/dev/null) || fail "deep nesting: exit $?"
 echo "quillow-expand: all modes behave"

@@ -60,8 +60,13 @@ class FileExpander {
  public:
   explicit FileExpander(const ExpandOptions& options) : options_(options) {}
 
+  // Groups nested deeper than this are copied as they are: no function worth expanding stands
+  // that deep, and the walk recurses once per level.
+  static constexpr int kMaxNesting = 256;
+
   // Appends the expansion of the trees [begin, end) to `out`.
-  Status expand(const Token* begin, const Token* end, TokenStream& out, int depth = 0) {
+  Status expand(const Token* begin, const Token* end, TokenStream& out, int depth = 0,
+                int nesting = 0) {
     // Expansions are expanded again, for annotated functions inside annotated bodies.
     if (depth > 64) return Error(begin ? begin->span : Span::call_site(), "expansion too deep");
     for (const Token* t = begin; t < end;) {
@@ -74,17 +79,19 @@ class FileExpander {
                 expand_one(bare ? TokenSlice() : TokenSlice::content(args),
                            TokenSlice(after_attr, item), t->span);
             if (!expanded) return std::move(expanded).error();
-            QUILLOW_TRY(
-                expand(expanded->slice().data(), expanded->slice().data_end(), out, depth + 1));
+            QUILLOW_TRY(expand(expanded->slice().data(), expanded->slice().data_end(), out,
+                               depth + 1, nesting));
             t = item;
             continue;
           }
         }
       }
-      if (t->is_group()) {
+      if (t->is_group() && nesting >= kMaxNesting) {
+        out.append(TokenSlice::tree(t));
+      } else if (t->is_group()) {
         size_t g = out.open_group(t->delimiter(), t->span, t->open, t->close);
         TokenSlice content = TokenSlice::content(t);
-        QUILLOW_TRY(expand(content.data(), content.data_end(), out, depth));
+        QUILLOW_TRY(expand(content.data(), content.data_end(), out, depth, nesting + 1));
         out.close_group(g);
       } else {
         out.push(*t);
@@ -171,6 +178,17 @@ class Pretty {
 
   void group(const Token& g) {
     TokenSlice content = TokenSlice::content(&g);
+    // Deeper than any code worth laying out: the flat printer, which needs no recursion.
+    if (depth_ >= kMaxLayoutDepth) {
+      word(to_string(TokenSlice::tree(&g)));
+      return;
+    }
+    ++depth_;
+    layout(g, content);
+    --depth_;
+  }
+
+  void layout(const Token& g, TokenSlice content) {
     switch (g.delimiter()) {
       case Delimiter::Brace:
         word("{");
@@ -199,6 +217,9 @@ class Pretty {
     }
   }
 
+  static constexpr int kMaxLayoutDepth = 256;
+
+  int depth_ = 0;
   int indent_ = 0;
   bool fresh_ = true;
   bool glue_ = false;
