@@ -47,35 +47,15 @@ TokenStream fake_return_for(NodeRef signature) {
   }
   TokenStream unit;
   unit.group(Delimiter::Parenthesis, TokenSlice(), Span::call_site());
-  const Token* name = fn_name_token(signature);
+  const Token* name = signature.first_ident_after_fn();
   return fake_return(unit, name ? name->span : Span::call_site());
 }
 
 // The signature as written, except that a where clause without predicates is dropped.
 void print_signature(NodeRef signature, TokenStream& out) {
-  std::vector<size_t> open;
-  for (Elem e : signature.children()) {
-    switch (e.tag()) {
-      case Elem::Tok:
-        out.push(signature.token_at(e));
-        break;
-      case Elem::Open: {
-        const Token& g = signature.token_at(e);
-        open.push_back(out.open_group(g.delimiter(), g.span, g.open, g.close));
-        break;
-      }
-      case Elem::Close:
-        out.close_group(open.back());
-        open.pop_back();
-        break;
-      case Elem::Node: {
-        NodeRef child = signature.node_at(e);
-        if (!child.is(NodeKind::WhereClause) || !child.children_of(NodeKind::WherePred).empty())
-          child.print(out);
-        break;
-      }
-    }
-  }
+  print_except(signature, out, [](NodeRef child) {
+    return child.is(NodeKind::WhereClause) && child.children_of(NodeKind::WherePred).empty();
+  });
 }
 
 }  // namespace

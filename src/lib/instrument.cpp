@@ -12,7 +12,7 @@ namespace {
 
 // The printed name of the function: `r#` kept for a raw identifier.
 std::string fn_name_of(NodeRef signature) {
-  const Token* name = fn_name_token(signature);
+  const Token* name = signature.first_ident_after_fn();
   return name ? ident_text(*name) : std::string();
 }
 

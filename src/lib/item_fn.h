@@ -42,10 +42,4 @@ Result<MaybeItemFn> parse_maybe_item_fn(TokenSlice tokens);
 // start of the body join `inner_attributes`, and the statements are printed back as the body.
 MaybeItemFn maybe_item_fn_from(NodeRef item_fn);
 
-// The identifier that names the function of a `Signature` node, or null.
-const Token* fn_name_token(NodeRef signature);
-
-// True for an inner attribute (`#![...]`).
-bool is_inner_attr(NodeRef attr);
-
 }  // namespace quillow

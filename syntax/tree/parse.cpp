@@ -59,6 +59,13 @@ Result<Syntax> parse_file(TokenSlice tokens, Span scope) {
                tokens);
 }
 
+Result<Syntax> parse_piece(Piece piece, ParseStream& s) {
+  Result<PieceParse> r = parse_piece(piece, s.remaining(), s.scope());
+  if (!r) return std::move(r).error();
+  s.advance_to(r->rest);
+  return std::move(r->syntax);
+}
+
 Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope) {
   return run(remaining, scope, [piece](Parser& p) {
     switch (piece) {

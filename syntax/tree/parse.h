@@ -13,6 +13,7 @@
 // recursion, and time grows linearly with the input.
 
 #include "syntax/error.h"
+#include "syntax/parse_stream.h"
 #include "syntax/token.h"
 #include "syntax/tree/tree.h"
 
@@ -48,6 +49,10 @@ struct PieceParse {
 };
 
 Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope);
+
+// The same piece parse at a parse stream's position, in its scope; the stream moves past what
+// was read.
+Result<Syntax> parse_piece(Piece piece, ParseStream& s);
 
 inline Result<PieceParse> parse_expr(TokenSlice remaining, Span scope) {
   return parse_piece(Piece::Expr, remaining, scope);
