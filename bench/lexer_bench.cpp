@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "syntax/lexer.h"
+#include "tests/support/rust_src.h"
 
 namespace quillow {
 namespace {
@@ -26,22 +27,11 @@ std::string read_file(const std::filesystem::path& p) {
   return buf.str();
 }
 
-// Files of /usr/src/rustc-*/library that lex on their own, concatenated up to the target size.
+// Files of the standard library's sources that lex on their own, concatenated up to the target
+// size.
 std::string library_sources() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& top : fs::directory_iterator("/usr/src", ec)) {
-    if (top.path().filename().string().rfind("rustc-", 0) != 0) continue;
-    for (auto it = fs::recursive_directory_iterator(top.path() / "library", ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      if (it->is_regular_file() && it->path().extension() == ".rs") files.push_back(it->path());
-    }
-  }
-  std::sort(files.begin(), files.end());
   std::string all;
-  for (const auto& f : files) {
+  for (const auto& f : testing::rust_files(testing::library_dir())) {
     std::string text = read_file(f);
     SymbolScope scope;
     SourceMap map;

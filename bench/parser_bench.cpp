@@ -23,6 +23,7 @@
 
 #include "syntax/lexer.h"
 #include "syntax/tree/parse.h"
+#include "tests/support/rust_src.h"
 
 namespace {
 
@@ -68,26 +69,14 @@ struct Corpus {
   size_t records = 0;
 };
 
-// Files of /usr/src/rustc-*/library that lex and parse, with their tokens. The symbol scope
+// Files of the standard library's sources that lex and parse, with their tokens. The symbol scope
 // stays open for the whole run so that the tokens' symbols stay valid.
 const Corpus& corpus() {
   static SymbolScope* scope = new SymbolScope();
   (void)scope;
   static Corpus c = [] {
-    namespace fs = std::filesystem;
     Corpus c;
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& top : fs::directory_iterator("/usr/src", ec)) {
-      if (top.path().filename().string().rfind("rustc-", 0) != 0) continue;
-      for (auto it = fs::recursive_directory_iterator(top.path() / "library", ec);
-           it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (it->is_regular_file() && it->path().extension() == ".rs") files.push_back(it->path());
-      }
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
+    for (const auto& f : testing::rust_files(testing::library_dir())) {
       std::ifstream in(f, std::ios::binary);
       std::stringstream buf;
       buf << in.rdbuf();

@@ -11,31 +11,15 @@
 
 #include "syntax/lexer.h"
 #include "syntax/tree/parse.h"
+#include "tests/support/rust_src.h"
 
 namespace quillow {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The library folder of the newest installed rust-src, or empty.
-fs::path library_dir() {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/usr/src", ec))
-    if (e.path().filename().string().rfind("rustc-", 0) == 0 &&
-        fs::is_directory(e.path() / "library"))
-      found.push_back(e.path() / "library");
-  std::sort(found.begin(), found.end());
-  return found.empty() ? fs::path() : found.back();
-}
-
-std::vector<fs::path> rust_files(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".rs") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::library_dir;
+using testing::rust_files;
 
 // Every function item with a body, at any depth.
 std::vector<NodeRef> functions_with_bodies(NodeRef root) {
