@@ -61,6 +61,15 @@ Status store(Result<T> parsed, std::optional<T>& into) {
   return ok_status();
 }
 
+// Parses a `keyword = value` argument and stores its value.
+template <class Arg, class T>
+Status store_value(ParseStream& s, std::optional<T>& into) {
+  Result<Arg> arg = Arg::parse(s);
+  if (!arg) return std::move(arg).error();
+  into = std::move(arg)->value;
+  return ok_status();
+}
+
 // Skips the token tree that holds the next token: the token itself, a whole delimited group, or
 // the none-delimited group (a `macro_rules!` capture) the next token is in.
 void skip_tree(ParseStream& s) {
@@ -75,27 +84,19 @@ Status parse_argument(ParseStream& s, InstrumentArgs& args) {
   Lookahead la(s);
   if (peek_keyword<kw::name>(la)) {
     QUILLOW_TRY(refuse_if(args.name.has_value(), s, msg::single_name));
-    Result<StrArg<kw::name>> arg = StrArg<kw::name>::parse(s);
-    if (!arg) return std::move(arg).error();
-    args.name = std::move(arg)->value;
+    QUILLOW_TRY((store_value<StrArg<kw::name>>(s, args.name)));
   } else if (la.peek_str_lit()) {
     QUILLOW_TRY(refuse_if(args.name.has_value(), s, msg::single_name));
     QUILLOW_TRY(store(parse_lit_str_or_ident(s), args.name));
   } else if (peek_keyword<kw::target>(la)) {
     QUILLOW_TRY(refuse_if(args.explicit_target.has_value(), s, msg::single_target));
-    Result<StrArg<kw::target>> arg = StrArg<kw::target>::parse(s);
-    if (!arg) return std::move(arg).error();
-    args.explicit_target = std::move(arg)->value;
+    QUILLOW_TRY((store_value<StrArg<kw::target>>(s, args.explicit_target)));
   } else if (peek_keyword<kw::parent>(la)) {
     QUILLOW_TRY(refuse_if(args.parent.has_value(), s, msg::single_parent));
-    Result<ExprArg<kw::parent>> arg = ExprArg<kw::parent>::parse(s);
-    if (!arg) return std::move(arg).error();
-    args.parent = std::move(arg)->value;
+    QUILLOW_TRY((store_value<ExprArg<kw::parent>>(s, args.parent)));
   } else if (peek_keyword<kw::follows_from>(la)) {
     QUILLOW_TRY(refuse_if(args.follows_from.has_value(), s, msg::single_follows_from));
-    Result<ExprArg<kw::follows_from>> arg = ExprArg<kw::follows_from>::parse(s);
-    if (!arg) return std::move(arg).error();
-    args.follows_from = std::move(arg)->value;
+    QUILLOW_TRY((store_value<ExprArg<kw::follows_from>>(s, args.follows_from)));
   } else if (peek_keyword<kw::level>(la)) {
     QUILLOW_TRY(refuse_if(args.explicit_level.has_value(), s, msg::single_level));
     QUILLOW_TRY(store(parse_level(s), args.explicit_level));
