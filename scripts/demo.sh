@@ -6,7 +6,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 export PATH="$HOME/.cargo/bin:$PATH"
 
+source "$ROOT/scripts/offline_cargo.sh"
 missing=()
+for p in "${offline_cargo_packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 command -v c++ >/dev/null || command -v "${CXX:-c++}" >/dev/null || missing+=(g++)
 command -v cargo >/dev/null || missing+=(cargo rustc)
 if [ ${#missing[@]} -ne 0 ]; then
@@ -16,4 +18,5 @@ if [ ${#missing[@]} -ne 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
 
+use_offline_cargo "$ROOT"
 cargo run --quiet -p quillow-e2e --example demo

@@ -21,7 +21,9 @@ OLD_RUST=/usr/bin
 
 # ---- Step helpers --------------------------------------------------------------------------
 
-apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src)
+source "$ROOT/scripts/offline_cargo.sh"
+apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
+  "${offline_cargo_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
@@ -118,6 +120,7 @@ steps=()
 add_step() { steps+=("$1"$'\t'"$2"); }
 
 add_step packages "install_packages"
+use_offline_cargo "$ROOT"
 add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON"
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
