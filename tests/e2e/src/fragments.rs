@@ -7,12 +7,12 @@ use quillow::instrument;
 macro_rules! dollar_crate_everywhere {
     ($name:ident) => {
         #[instrument(level = $crate::macro_support::LEVEL, fields(extra = $crate::macro_support::extra()), parent = $crate::macro_support::no_parent(), follows_from = $crate::macro_support::causes())]
-        pub fn $name<T: $crate::macro_support::Named>(
+        pub fn $name<T: $crate::macro_support::Named + ::std::fmt::Debug>(
             t: $crate::macro_support::Unit,
             named: T,
         ) -> $crate::macro_support::Wrapped<T>
         where
-            T: ::std::fmt::Debug,
+            $crate::macro_support::Wrapped<T>: ::std::fmt::Debug,
         {
             use $crate::macro_support::extra as seven;
             let $crate::macro_support::Unit = t;
