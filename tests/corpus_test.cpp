@@ -11,6 +11,7 @@
 
 #include "syntax/lexer.h"
 #include "syntax/tree/parse.h"
+#include "tests/support/parse_fixture.h"
 #include "tests/support/rust_src.h"
 
 namespace quillow {
@@ -18,22 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::functions_with_bodies;
 using testing::library_dir;
 using testing::rust_files;
-
-// Every function item with a body, at any depth.
-std::vector<NodeRef> functions_with_bodies(NodeRef root) {
-  std::vector<NodeRef> out;
-  std::vector<NodeRef> todo{root};
-  while (!todo.empty()) {
-    NodeRef n = todo.back();
-    todo.pop_back();
-    if (n.is(NodeKind::ItemFn) && n.child(NodeKind::Block)) out.push_back(n);
-    std::vector<NodeRef> kids = n.child_nodes();
-    todo.insert(todo.end(), kids.rbegin(), kids.rend());
-  }
-  return out;
-}
 
 TEST(Corpus, EveryStandardLibraryFunctionParsesStrictlyAndPrintsBack) {
   fs::path dir = library_dir();

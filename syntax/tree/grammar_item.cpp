@@ -249,16 +249,7 @@ void Parser::fn_item(Marker m, bool require_body) {
     complete(m, NodeKind::ItemFn);
     return;
   }
-  if (const Token* g = peek(); g && g->is_group(Delimiter::None) && g->value > 0 &&
-                               g[1].is_group(Delimiter::Brace) && g[1].extent() == g->value) {
-    // A `$b:block` capture as the body.
-    enter(Delimiter::None);
-    block();
-    leave();
-    complete(m, NodeKind::ItemFn);
-    return;
-  }
-  if (!at_group(Delimiter::Brace)) fail(expected_group(cursor(), Delimiter::Brace));
+  if (!at_block()) fail(expected_group(cursor(), Delimiter::Brace));
   block();
   complete(m, NodeKind::ItemFn);
 }
@@ -313,7 +304,7 @@ void Parser::param() {
   size_t n = 0;
   if (at_punct('&')) {
     n = 1;
-    if (at_lifetime(1)) n += 2;
+    if (at_lifetime(1)) n += lifetime_trees(1);
     if (at_kw(sym::kw_mut, n)) ++n;
   } else if (at_kw(sym::kw_mut)) {
     n = 1;
