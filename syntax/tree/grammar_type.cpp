@@ -100,16 +100,8 @@ void Parser::generic_arg() {
     lifetime();
     return;
   }
-  if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1)) ||
-      at_kw(sym::kw_true) || at_kw(sym::kw_false)) {
-    Marker m = start();
-    if (at_group(Delimiter::Brace)) {
-      block();
-    } else {
-      eat_punct('-');
-      bump();
-    }
-    complete(m, NodeKind::ConstArg);
+  if (at_const_arg()) {
+    const_arg();
     return;
   }
   if (at_ident()) {
@@ -142,18 +134,10 @@ void Parser::generic_arg() {
         if (at_punct('<')) generic_args();
         if (binding) {
           bump();
-          if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1))) {
-            Marker c = start();
-            if (at_group(Delimiter::Brace))
-              block();
-            else {
-              eat_punct('-');
-              bump();
-            }
-            complete(c, NodeKind::ConstArg);
-          } else {
+          if (at_const_arg())
+            const_arg();
+          else
             type();
-          }
           complete(m, NodeKind::AssocBinding);
         } else {
           bump();
@@ -165,6 +149,37 @@ void Parser::generic_arg() {
     }
   }
   type();
+}
+
+// ConstArg = Block | '-'? Literal | 'true' | 'false' | Group(ConstArg)   `{ N + 1 }`, `-1`, a
+//   `$n:literal` capture
+bool Parser::at_const_arg() const {
+  const Token* t = peek();
+  if (!t) return false;
+  if (t->is_group(Delimiter::None) && t->value > 0) {
+    const Token& first = t[1];
+    return first.is_literal() || first.is_group(Delimiter::Brace) ||
+           (first.is_punct('-') && t->value > 1 && t[2].is_literal()) ||
+           first.is_ident(sym::kw_true) || first.is_ident(sym::kw_false);
+  }
+  return at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1)) ||
+         at_kw(sym::kw_true) || at_kw(sym::kw_false);
+}
+
+void Parser::const_arg() {
+  Marker m = start();
+  if (at_group(Delimiter::None)) {
+    Depth d(*this);
+    enter(Delimiter::None);
+    const_arg();
+    leave();
+  } else if (at_group(Delimiter::Brace)) {
+    block();
+  } else {
+    eat_punct('-');
+    bump();
+  }
+  complete(m, NodeKind::ConstArg);
 }
 
 // ParenArgs = '(' (Type (',' Type)* ','?)? ')' RetType?   `Fn(u8, &str) -> bool`
@@ -473,16 +488,13 @@ void Parser::generic_params() {
       expect_punct(':');
       type();
       if (eat_punct('=')) {
-        Marker c = start();
-        if (at_group(Delimiter::Brace))
-          block();
-        else if (at_literal() || (at_punct('-') && at_literal(1))) {
-          eat_punct('-');
-          bump();
+        if (at_const_arg()) {
+          const_arg();
         } else {
+          Marker c = start();
           type();
+          complete(c, NodeKind::ConstArg);
         }
-        complete(c, NodeKind::ConstArg);
       }
       complete(p, NodeKind::ConstParam);
     } else {

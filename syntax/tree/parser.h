@@ -125,6 +125,7 @@ class Parser {
   bool at_inner_attr() const;
   void attr();
   void meta();
+  void meta_path();
   bool opt_visibility();
   bool at_none_visibility(
       size_t n = 0) const;  // a none-delimited group that holds a visibility or nothing
@@ -140,6 +141,7 @@ class Parser {
   void fn_item(Marker m, bool require_body);
   void signature();
   void abi();
+  static bool is_captured_literal(const Token* t);  // an invisible group holding one literal
   void param_list();
   void param();
   void opt_ret_type();
@@ -179,6 +181,8 @@ class Parser {
   void path_segment(PathStyle style);
   void generic_args();
   void generic_arg();
+  bool at_const_arg() const;
+  void const_arg();
   void paren_args();
   void qself();
   void type(bool allow_plus = true);
