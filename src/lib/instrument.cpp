@@ -55,7 +55,7 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, TokenSlice item) {
 TokenStream instrument_speculative(InstrumentArgs args, TokenSlice item) {
   Result<MaybeItemFn> f = parse_maybe_item_fn(item);
   if (!f) return compile_error_tokens(f.error());
-  std::string fn_name = fn_name_of(f->signature.root());
+  std::string fn_name = fn_name_of(f->signature);
   return gen_function(f->as_ref(), std::move(args), fn_name, nullptr);
 }
 
