@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/expand/params.h"
 #include "src/expand/visitors.h"
 #include "syntax/tree/views.h"
 
@@ -38,18 +39,6 @@ NodeRef inner_async_fn_stmt(const std::vector<NodeRef>& stmts, std::string_view 
     if (fn_name && ident_text(*fn_name) == name) return stmt;
   }
   return NodeRef();
-}
-
-// The bound name of an identifier pattern (`x`, `mut x`, `ref x`), or null.
-const Token* pattern_ident(NodeRef pat) {
-  if (!pat.is(NodeKind::PatIdent)) return nullptr;
-  for (Elem e : pat.children()) {
-    if (!e.is_token()) continue;
-    const Token& t = pat.token_at(e);
-    if (t.is_ident(sym::kw_ref) || t.is_ident(sym::kw_mut)) continue;
-    return t.is_ident() ? &t : nullptr;
-  }
-  return nullptr;
 }
 
 // The type of the first parameter `_self` that is a path type, looked through one reference:
