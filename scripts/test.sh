@@ -104,7 +104,7 @@ clippy_check() {
     echo "cargo clippy is not installed"
     return 77
   fi
-  cargo clippy -p quillow-macros -p quillow-e2e --all-targets -- -D warnings
+  cargo clippy -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings
 }
 
 # Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).

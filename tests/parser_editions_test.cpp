@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/parse_fixture.h"
@@ -49,6 +50,14 @@ TEST(ParserEditions, WhatSomeEditionParsesParsesAndWhatNoneDoesIsRefused) {
     ++items;
   }
   EXPECT_GT(items, 0u);
+}
+
+// The end-to-end crate of the 2015 edition, as its functions reach the attribute.
+TEST(ParserEditions, TheEdition2015CrateReadsStrictly) {
+  std::ifstream in(std::string(QUILLOW_SOURCE_DIR) + "/tests/edition-2015/src/cases.rs");
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(problem(text), "");
 }
 
 }  // namespace
