@@ -22,8 +22,14 @@ OLD_RUST=/usr/bin
 # ---- Step helpers --------------------------------------------------------------------------
 
 source "$ROOT/scripts/offline_cargo.sh"
+# The crate sources of the parser's corpus test (tests/corpus_test.cpp), of every edition.
+corpus_packages=(librust-serde-dev librust-serde-derive-dev librust-either-dev librust-lazy-static-dev
+  librust-libc-dev librust-regex-dev librust-regex-syntax-dev librust-memchr-dev librust-bitflags-dev
+  librust-itoa-dev librust-anyhow-dev librust-byteorder-dev librust-syn-dev librust-quote-dev
+  librust-proc-macro2-dev librust-cc-dev librust-hashbrown-dev librust-indexmap-dev
+  librust-once-cell-dev librust-rayon-dev librust-rayon-core-dev librust-bumpalo-dev)
 apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
-  "${offline_cargo_packages[@]}")
+  "${offline_cargo_packages[@]}" "${corpus_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
