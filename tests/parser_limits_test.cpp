@@ -99,11 +99,12 @@ TEST(ParserLimits, HundredThousandLevelsOfNestingAreAnError) {
 // copying, comparing and visiting them must not recurse per level either.
 TEST(ParserLimits, LongChainsParseAndEveryTreeOperationCopesWithTheirDepth) {
   const size_t kLong = 100000;
-  for (const std::string& src : {"fn f() { let x = 1" + repeat(" + 1", kLong) + "; }",
-                                 "fn f() { let x = a" + repeat(".b()", kLong) + "; }",
-                                 "fn f() { let x = a" + repeat("?", kLong) + "; }",
-                                 "fn f() { let x = a" + repeat("[0]", kLong) + "; }",
-                                 "fn f() { let x = a" + repeat(" as u8", kLong) + "; }"})
+  for (const std::string& src :
+       {"fn f() { let x = 1" + repeat(" + 1", kLong) + "; }",
+        "fn f() { let x = a" + repeat(".b()", kLong) + "; }",
+        "fn f() { let x = a" + repeat("?", kLong) + "; }",
+        "fn f() { let x = a" + repeat("[0]", kLong) + "; }",
+        "fn f() { let x = a" + repeat(" as u8", kLong) + "; }"})
     EXPECT_EQ(outcome(src), "ok") << src.substr(0, 40);
 }
 
