@@ -243,6 +243,7 @@ Completed Parser::closure_expr(Marker m) {
 
 // If = 'if' Cond Block ('else' (If | Block))?   Cond may chain `let` with `&&`.
 Completed Parser::if_expr(Marker m) {
+  if (at_stack_limit()) return on_fresh_stack([&] { return if_expr(m); });
   Depth d(*this);
   expect_kw(sym::kw_if);
   expr(kNoStruct | kLet);

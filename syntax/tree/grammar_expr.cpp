@@ -136,6 +136,7 @@ void Parser::expr(uint8_t r) {
 }
 
 Completed Parser::expr_bp(int min_prec, uint8_t r) {
+  if (at_stack_limit()) return on_fresh_stack([&] { return expr_bp(min_prec, r); });
   Depth d(*this);
   Completed lhs = prefix_expr(r);
   if ((r & kStmt) && is_block_like(lhs)) return lhs;
@@ -169,6 +170,7 @@ Completed Parser::expr_bp(int min_prec, uint8_t r) {
 // Prefix = Attr* ('-' | '!' | '*' | '&' 'mut'? | '&' 'raw' ('const'|'mut') | 'box') Prefix
 //        | Attr* ('..' | '..=') Expr? | Attr* Postfix
 Completed Parser::prefix_expr(uint8_t r) {
+  if (at_stack_limit()) return on_fresh_stack([&] { return prefix_expr(r); });
   Depth d(*this);
   Marker m = start();
   outer_attrs();

@@ -42,6 +42,7 @@ void Parser::attr() {
 //   The delimited arguments stay unparsed. `#[$m]` with a `$m:meta` capture, and `#[$p(..)]` or
 //   `#[$p = ..]` with a `$p:path` one, hold an invisible group.
 void Parser::meta() {
+  if (at_stack_limit()) return on_fresh_stack([&] { meta(); });
   Marker m = start();
   if (at_group(Delimiter::None)) {
     Depth depth(*this);
@@ -84,6 +85,7 @@ void Parser::meta_path() {
 
 // Vis = 'pub' ('(' ('crate' | 'self' | 'super' | 'in' SimplePath) ')')?
 bool Parser::opt_visibility() {
+  if (at_stack_limit()) return on_fresh_stack([&] { return opt_visibility(); });
   // A `$vis:vis` capture arrives as an invisible group, empty for the private visibility.
   if (at_none_visibility()) {
     Depth depth(*this);
@@ -180,6 +182,7 @@ bool Parser::at_item_start_at(size_t n) const {
 // Item = Attr* Vis? (Fn | Struct | Enum | Union | Trait | Impl | Mod | Use | Const | Static
 //        | TypeAlias | ExternBlock | ExternCrate | MacroRules | MacroCall)
 void Parser::item() {
+  if (at_stack_limit()) return on_fresh_stack([&] { item(); });
   Depth d(*this);
   if (at_group(Delimiter::None) && peek()->value > 0 && !at_none_visibility()) {
     // An `$i:item` capture.
@@ -525,6 +528,7 @@ void Parser::use_item(Marker m) {
 
 // UseTree = '::'? (Name '::')* (Name ('as' (Name | '_'))? | '*' | '{' UseTrees '}')
 void Parser::use_tree() {
+  if (at_stack_limit()) return on_fresh_stack([&] { use_tree(); });
   Depth d(*this);
   Marker m = start();
   eat_op("::");

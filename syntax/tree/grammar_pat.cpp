@@ -32,6 +32,7 @@ void Parser::pattern() {
 //              | Slice | '&' 'mut'? Pattern | 'box' Pattern | Macro | 'const' Block | Group
 //              | Group(Path) '(' Patterns ')'
 void Parser::pattern_no_alt() {
+  if (at_stack_limit()) return on_fresh_stack([&] { pattern_no_alt(); });
   Depth d(*this);
   const Token* t = peek();
   if (!t) fail_here(msg::expected_pattern);
@@ -205,6 +206,7 @@ bool Parser::at_range_upper() const {
 
 // RangeEnd = '-'? Literal | Path | Group(RangeEnd)
 void Parser::range_upper() {
+  if (at_stack_limit()) return on_fresh_stack([&] { range_upper(); });
   Marker e = start();
   if (at_group(Delimiter::None)) {
     Depth d(*this);

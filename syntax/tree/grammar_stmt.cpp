@@ -44,6 +44,7 @@ size_t Parser::attrs_extent() const {
 // Stmt = ';' | Attr* 'let' Pattern (':' Type)? ('=' Expr ('else' Block)?)? ';'
 //      | Attr* Vis? Item | Attr* MacroCall ';'? | Attr* Expr ';'? | Group
 void Parser::stmt() {
+  if (at_stack_limit()) return on_fresh_stack([&] { stmt(); });
   Marker m = start();
   if (at_punct(';')) {
     bump();
@@ -60,6 +61,7 @@ void Parser::stmt() {
       let_or_item = inner.at_item_start_at(0);
     }
     if (let_or_item) {
+      Depth d(*this);
       enter(Delimiter::None);
       while (!at_end()) stmt();
       leave();

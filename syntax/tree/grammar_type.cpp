@@ -35,6 +35,11 @@ void Parser::path(PathStyle style) {
     eat_op("::");
   }
   path_segment(style);
+  path_rest(m, style);
+}
+
+// The `:: Segment` continuation of a path started at `m`; completes the path.
+void Parser::path_rest(Marker m, PathStyle style) {
   // A turbofish after a segment is read by the segment; any other `::` needs a segment after it
   // (use trees, with their `::{` and `::*`, have their own grammar).
   while (at_op("::")) {
@@ -53,10 +58,13 @@ void Parser::path_segment(PathStyle style) {
     bump();
   else
     fail(expected_identifier(cursor()));
-  if (style == PathStyle::Mod) {
-    complete(m, NodeKind::PathSegment);
-    return;
-  }
+  segment_args(style);
+  complete(m, NodeKind::PathSegment);
+}
+
+// The generic or parenthesised arguments after a segment's name.
+void Parser::segment_args(PathStyle style) {
+  if (style == PathStyle::Mod) return;
   bool turbofish = at_op("::") && pos_ + 2 < end_ && pos_[2].is_punct('<');
   if (turbofish) {
     bump_n(2);
@@ -67,7 +75,6 @@ void Parser::path_segment(PathStyle style) {
     paren_args();
   }
   // `Fn::<A>(B)` is not Rust; a turbofish in a type may still be followed by `::`.
-  complete(m, NodeKind::PathSegment);
 }
 
 // QSelf = '<' Type ('as' Path)? '>'   `<T as Iterator>`, `<[u8]>`
@@ -82,6 +89,7 @@ void Parser::qself() {
 
 // GenericArgs = '<' (GenericArg (',' GenericArg)* ','?)? '>'
 void Parser::generic_args() {
+  if (at_stack_limit()) return on_fresh_stack([&] { generic_args(); });
   Depth d(*this);
   Marker m = start();
   expect_punct('<');
@@ -104,49 +112,32 @@ void Parser::generic_arg() {
     const_arg();
     return;
   }
-  if (at_ident()) {
-    // An associated item binding: the name, optional arguments, then `=` or `:`.
-    size_t after = 1;
-    if (at_punct('<', 1)) {
-      // Skip the balanced arguments to see what follows them.
-      const Token* t = pos_ + 1;
-      int depth = 0;
-      for (; t < end_; t += t->extent()) {
-        if (t->is_punct('<'))
-          ++depth;
-        else if (t->is_punct('>') &&
-                 !(t > pos_ && t[-1].is_punct('-') && t[-1].spacing() == Spacing::Joint)) {
-          if (--depth == 0) break;
-        }
-      }
-      after = t < end_ ? static_cast<size_t>(t + 1 - pos_) : 0;
+  if (at_ident() && !at_kw(sym::kw_dyn) && !at_kw(sym::kw_safe)) {
+    // `Name = T`, `Name: Bounds`, `Name<'a> = T`; the name and its arguments are read once, and
+    // are the first segment of a type's path when no `=` or `:` follows them (`dyn` and `safe`
+    // may start other types).
+    Marker m = start();
+    bump();
+    segment_args(PathStyle::Type);
+    if (at_punct('=') && !at_op("==")) {
+      bump();
+      if (at_const_arg())
+        const_arg();
+      else
+        type();
+      complete(m, NodeKind::AssocBinding);
+      return;
     }
-    if (after != 0 && pos_ + after < end_) {
-      const Token& n = pos_[after];
-      bool binding = n.is_punct('=') && !(n.spacing() == Spacing::Joint &&
-                                          pos_ + after + 1 < end_ && pos_[after + 1].is_punct('='));
-      bool constraint =
-          n.is_punct(':') && !(n.spacing() == Spacing::Joint && pos_ + after + 1 < end_ &&
-                               pos_[after + 1].is_punct(':'));
-      if (binding || constraint) {
-        Marker m = start();
-        bump();
-        if (at_punct('<')) generic_args();
-        if (binding) {
-          bump();
-          if (at_const_arg())
-            const_arg();
-          else
-            type();
-          complete(m, NodeKind::AssocBinding);
-        } else {
-          bump();
-          if (!at_punct(',') && !at_punct('>')) bounds();
-          complete(m, NodeKind::AssocConstraint);
-        }
-        return;
-      }
+    if (at_punct(':') && !at_op("::")) {
+      bump();
+      if (!at_punct(',') && !at_punct('>')) bounds();
+      complete(m, NodeKind::AssocConstraint);
+      return;
     }
+    complete(m, NodeKind::PathSegment);
+    path_rest(m, PathStyle::Type);
+    type_after_path(m, true);
+    return;
   }
   type();
 }
@@ -167,6 +158,7 @@ bool Parser::at_const_arg() const {
 }
 
 void Parser::const_arg() {
+  if (at_stack_limit()) return on_fresh_stack([&] { const_arg(); });
   Marker m = start();
   if (at_group(Delimiter::None)) {
     Depth d(*this);
@@ -217,6 +209,7 @@ bool Parser::at_type_start() const {
 // Type = Path | '&' Lifetime? 'mut'? Type | '*' ('const'|'mut') Type | '[' Type (';' Expr)? ']'
 //      | '(' Types ')' | FnPtr | 'impl' Bounds | 'dyn' Bounds | '!' | '_' | Macro | Group
 void Parser::type(bool allow_plus) {
+  if (at_stack_limit()) return on_fresh_stack([&] { type(allow_plus); });
   Depth d(*this);
   const Token* t = peek();
   if (!t) fail_here(msg::expected_type);
@@ -314,6 +307,12 @@ void Parser::type(bool allow_plus) {
   }
   if (!at_path_start()) fail_here(msg::expected_type);
   path(PathStyle::Type);
+  type_after_path(m, allow_plus);
+}
+
+// What may follow the path of a type started at `m`: `!` and a group make a macro call, `+` and
+// bounds a trait object without `dyn`.
+void Parser::type_after_path(Marker m, bool allow_plus) {
   if (at_macro_bang()) {
     macro_tail(Marker{m.pos});
     complete(m, NodeKind::TypeMacro);

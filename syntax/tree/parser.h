@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "syntax/diagnostics.h"
 #include "syntax/error.h"
+#include "syntax/fresh_stack.h"
 #include "syntax/token.h"
 #include "syntax/tree/tree.h"
 
@@ -43,8 +45,14 @@ enum Restrict : uint8_t {
 class Parser {
  public:
   // The nesting limit. Every level of expression, type, pattern, block or item nesting costs one
-  // or two units; frames are small, so this stays far inside a 2 MiB stack.
-  static constexpr int kMaxDepth = 256;
+  // or two units (a few hundred bytes of stack each), so rustc's own parser, which overflows its
+  // stack first, reaches about 40,000 units with nested generic types and 70,000 with nested
+  // `Box<dyn Fn() -> ...>`. The first levels run on the caller's stack, kept far inside 2 MiB;
+  // every further share runs on a fresh stack of its own (`on_fresh_stack`).
+  static constexpr int kMaxDepth = 1 << 17;
+  static constexpr int kCallerStackLevels = 256;
+  static constexpr int kFreshStackLevels = 4096;
+  static constexpr size_t kFreshStackBytes = size_t{16} << 20;
 
   Parser(TokenSlice input, Span scope, Tree& tree);
 
@@ -105,7 +113,11 @@ class Parser {
   [[noreturn]] void fail_here(std::string_view text);
   [[noreturn]] void fail_unexpected();
 
-  // Raises the nesting depth for the life of the guard.
+  // Raises the nesting depth for the life of the guard. Past the levels of the current stack it
+  // fails, so a grammar function that recurses first checks `at_stack_limit` and continues on a
+  // fresh stack:
+  //   if (at_stack_limit()) return on_fresh_stack([&] { return type(allow_plus); });
+  //   Depth d(*this);
   class Depth {
    public:
     explicit Depth(Parser& p);
@@ -114,6 +126,9 @@ class Parser {
    private:
     Parser& p_;
   };
+  bool at_stack_limit() const { return depth_ - stack_base_ >= stack_levels(); }
+  template <class F>
+  auto on_fresh_stack(F&& work) -> decltype(work());
 
   void finish_root();
 
@@ -179,6 +194,8 @@ class Parser {
   bool at_path_start() const;
   bool at_path_start_at(size_t n) const;
   void path_segment(PathStyle style);
+  void path_rest(Marker m, PathStyle style);
+  void segment_args(PathStyle style);
   void generic_args();
   void generic_arg();
   bool at_const_arg() const;
@@ -188,6 +205,7 @@ class Parser {
   void type(bool allow_plus = true);
   void type_no_bounds() { type(false); }
   void fn_ptr_type(Marker m);
+  void type_after_path(Marker m, bool allow_plus);
   bool at_type_start() const;
 
   // Patterns (grammar_pat.cpp).
@@ -239,9 +257,31 @@ class Parser {
   const Token* end_;
   Span scope_;
   std::vector<Level> levels_;
+  int stack_levels() const { return stack_base_ == 0 ? kCallerStackLevels : kFreshStackLevels; }
+
   Tree& tree_;
   std::vector<Elem> stack_;
   int depth_ = 0;
+  int stack_base_ = 0;  // the depth at which the current stack took over
 };
+
+template <class F>
+auto Parser::on_fresh_stack(F&& work) -> decltype(work()) {
+  struct Restore {
+    Parser& p;
+    int base;
+    ~Restore() { p.stack_base_ = base; }
+  } restore{*this, stack_base_};
+  stack_base_ = depth_;
+  using R = decltype(work());
+  if constexpr (std::is_void_v<R>) {
+    if (!run_on_fresh_stack(kFreshStackBytes, [&] { work(); })) fail_here(msg::nesting_too_deep);
+  } else {
+    R result{};
+    if (!run_on_fresh_stack(kFreshStackBytes, [&] { result = work(); }))
+      fail_here(msg::nesting_too_deep);
+    return result;
+  }
+}
 
 }  // namespace quillow::parser

@@ -233,7 +233,9 @@ void Parser::fail_unexpected() {
 }
 
 Parser::Depth::Depth(Parser& p) : p_(p) {
-  if (++p_.depth_ > kMaxDepth) p_.fail_here(msg::nesting_too_deep);
+  ++p_.depth_;
+  if (p_.depth_ > kMaxDepth || p_.depth_ - p_.stack_base_ > p_.stack_levels())
+    p_.fail_here(msg::nesting_too_deep);
 }
 
 void Parser::finish_root() {
