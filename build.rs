@@ -1,10 +1,10 @@
 //! Compiles the C++ core into a static library linked into the macro.
 //!
 //! The sources are the ones listed in `sources.txt`, the same list CMake reads. They are compiled
-//! as a few translation units, one per folder, each a generated file that includes the folder's
-//! sources in list order: the standard headers and the templates they share are then read and
-//! instantiated once per folder instead of once per source. The units are compiled at the same
-//! time, as many at once as cargo's job limit allows.
+//! as a few translation units, one per paragraph of the list (a layer, or a part of one), each a
+//! generated file that includes the paragraph's sources in order: the standard headers and the
+//! templates the sources share are then read and instantiated once per unit instead of once per
+//! source. The units are compiled at the same time, as many at once as cargo's job limit allows.
 //!
 //! The compiler, its flags, the archiver and the C++ standard library come from the `cc` crate,
 //! with its conventions: `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`, also with a `_<target>` suffix
@@ -32,19 +32,28 @@ fn main() {
         PathBuf::from(env::var("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var("OUT_DIR").expect("cargo sets OUT_DIR"));
     watch_environment();
-    let sources = read_sources(&root);
+    let units = read_units(&root);
     watch_folders(&root);
 
     let unity_dir = out_dir.join("unity");
-    fs::create_dir_all(&unity_dir).unwrap_or_else(|e| fail(&format!("cannot create the unity folder: {}", e)));
-    let units = write_units(&unity_dir, &sources);
+    fs::create_dir_all(&unity_dir)
+        .unwrap_or_else(|e| fail(&format!("cannot create the unity folder: {}", e)));
+    let units = write_units(&unity_dir, &units);
 
     let mut build = cc::Build::new();
-    build.cpp(true).include(&root).opt_level(OPT_LEVEL).debug(false);
+    build
+        .cpp(true)
+        .include(&root)
+        .opt_level(OPT_LEVEL)
+        .debug(false);
     if build.get_compiler().is_like_msvc() {
         // Standard exceptions, UTF-8 sources (the messages and tables hold non-ASCII text), and
         // /O2 rather than the size-first /O1 that level 1 means there.
-        build.flag("/std:c++20").flag("/EHsc").flag("/utf-8").opt_level(2);
+        build
+            .flag("/std:c++20")
+            .flag("/EHsc")
+            .flag("/utf-8")
+            .opt_level(2);
     } else {
         build.flag("-std=c++20");
     }
@@ -56,42 +65,42 @@ fn main() {
     build.compile("quillow_core");
 }
 
-/// The lines of `sources.txt` that name a source, plus the bridge if the list leaves it out.
-fn read_sources(root: &Path) -> Vec<String> {
+/// The paragraphs of `sources.txt`: runs of lines that name a source, ended by a blank line
+/// (comment lines end none). The bridge is added if the list leaves it out.
+fn read_units(root: &Path) -> Vec<Vec<String>> {
     let list = root.join("sources.txt");
     println!("cargo:rerun-if-changed={}", list.display());
     let text = fs::read_to_string(&list)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", list.display(), e)));
-    let mut sources: Vec<String> = text
-        .lines()
-        .map(str::trim)
-        .filter(|l| !l.is_empty() && !l.starts_with('#'))
-        .map(str::to_string)
-        .collect();
-    if !sources.iter().any(|s| s == BRIDGE_SOURCE) {
-        sources.push(BRIDGE_SOURCE.to_string());
-    }
-    sources
-}
-
-/// One translation unit per folder: `unity/<folder>.cpp` including that folder's sources, found
-/// through the package root on the include path. A unit is rewritten only when its text changes.
-fn write_units(unity_dir: &Path, sources: &[String]) -> Vec<PathBuf> {
-    let mut groups: Vec<(String, String)> = Vec::new();
-    for source in sources {
-        let source = source.replace('\\', "/");
-        let folder = source.rsplit_once('/').map_or("root", |(folder, _)| folder);
-        let name = folder.replace('/', "_");
-        let line = format!("#include \"{}\"\n", source);
-        match groups.iter_mut().find(|(n, _)| *n == name) {
-            Some((_, text)) => text.push_str(&line),
-            None => groups.push((name, line)),
+    let mut units: Vec<Vec<String>> = vec![Vec::new()];
+    for line in text.lines().map(str::trim) {
+        if line.is_empty() {
+            units.push(Vec::new());
+        } else if !line.starts_with('#') {
+            units.last_mut().unwrap().push(line.replace('\\', "/"));
         }
     }
-    groups
-        .into_iter()
-        .map(|(name, text)| {
-            let unit = unity_dir.join(format!("{}.cpp", name));
+    units.retain(|u| !u.is_empty());
+    if !units.iter().flatten().any(|s| s == BRIDGE_SOURCE) {
+        units.push(vec![BRIDGE_SOURCE.to_string()]);
+    }
+    units
+}
+
+/// Writes each unit as `unity/NN-<first source>.cpp`, a file that includes the unit's sources
+/// through the package root on the include path. A file is rewritten only when its text
+/// changes.
+fn write_units(unity_dir: &Path, units: &[Vec<String>]) -> Vec<PathBuf> {
+    units
+        .iter()
+        .enumerate()
+        .map(|(i, sources)| {
+            let stem = sources[0].trim_end_matches(".cpp").replace('/', "_");
+            let unit = unity_dir.join(format!("{:02}-{}.cpp", i, stem));
+            let text: String = sources
+                .iter()
+                .map(|s| format!("#include \"{}\"\n", s))
+                .collect();
             if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
                 fs::write(&unit, text)
                     .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.display(), e)));
@@ -207,7 +216,11 @@ fn watch_environment() {
     ] {
         println!("cargo:rerun-if-env-changed={}", var);
         println!("cargo:rerun-if-env-changed={}_{}", var, target);
-        println!("cargo:rerun-if-env-changed={}_{}", var, target.replace('-', "_"));
+        println!(
+            "cargo:rerun-if-env-changed={}_{}",
+            var,
+            target.replace('-', "_")
+        );
         println!("cargo:rerun-if-env-changed={}_{}", kind, var);
     }
 }
