@@ -23,9 +23,10 @@ const BRIDGE_SOURCE: &str = "bridge/abi.cpp";
 /// The folders whose files the sources include; a change to any file there reruns this script.
 const WATCHED_FOLDERS: [&str; 3] = ["bridge", "src", "syntax"];
 
-/// The optimisation level of the core: within a few per cent of `-O2` on the expansion
-/// benchmarks, for about three quarters of its compile time (see bench/README.md).
-const OPT_LEVEL: u32 = 1;
+/// The optimisation level of the core, whatever the profile: `-O1` would save a fifth of the
+/// compile time but makes expansions about 10% slower (bench/opt_levels.sh), and debug info is
+/// left out, as nobody steps through a macro's C++ in a cargo build.
+const OPT_LEVEL: u32 = 2;
 
 fn main() {
     let root =

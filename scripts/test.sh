@@ -23,7 +23,7 @@ OLD_RUST=/usr/bin
 
 source "$ROOT/scripts/offline_cargo.sh"
 apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
-  "${offline_cargo_packages[@]}")
+  clang ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
@@ -114,6 +114,30 @@ old_rust_check() {
     "$OLD_RUST/cargo" test --workspace --quiet
 }
 
+# Builds the macro crate the ways users do: with clang++, through a compiler wrapper, with
+# warnings as errors, and one job at a time; then compiles every core source with the MinGW-w64
+# cross compiler, so that the core needs nothing of POSIX or glibc. Each variant keeps its own
+# target folder, so a rerun rebuilds only what changed.
+build_matrix() {
+  local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant
+  local variants=(
+    "clang CXX=clang++"
+    "ccache CXX='ccache c++' CCACHE_DIR='$dir/ccache'"
+    "werror CXXFLAGS='-Wall -Wextra -Werror'"
+    "jobs-1 CARGO_BUILD_JOBS=1"
+  )
+  for variant in "${variants[@]}"; do
+    echo "-- ${variant}"
+    eval "env ${variant#* } CARGO_TARGET_DIR='$dir/${variant%% *}' cargo build -p quillow-macros --quiet" ||
+      failed=1
+  done
+  echo "-- mingw: x86_64-w64-mingw32-g++-posix -fsyntax-only on every source"
+  grep -v '^#' sources.txt | grep . | xargs -P "$JOBS" -n 1 \
+    x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I "$ROOT" ||
+    failed=1
+  return $failed
+}
+
 # ---- The steps, in order: add_step NAME COMMAND --------------------------------------------
 
 steps=()
@@ -125,6 +149,7 @@ add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
+add_step build-matrix "build_matrix"
 add_step static-levels "static_level_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
 add_step clippy "clippy_check"
