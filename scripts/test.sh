@@ -23,7 +23,7 @@ OLD_RUST=/usr/bin
 
 source "$ROOT/scripts/offline_cargo.sh"
 apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
-  clang ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}")
+  clang libc++-dev libc++abi-dev ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
@@ -115,21 +115,23 @@ old_rust_check() {
 }
 
 # Builds the macro crate the ways users do: with clang++, through a compiler wrapper, with
-# warnings as errors, and one job at a time; then compiles every core source with the MinGW-w64
-# cross compiler, so that the core needs nothing of POSIX or glibc. Each variant keeps its own
-# target folder, so a rerun rebuilds only what changed.
+# warnings as errors, one job at a time, and with clang's libc++ (what the BSDs and macOS link;
+# that build also expands the end-to-end cases, so the macro is loaded with it); then compiles
+# every core source with the MinGW-w64 cross compiler, so that the core needs nothing of POSIX or
+# glibc. Each variant keeps its own target folder, so a rerun rebuilds only what changed.
 build_matrix() {
-  local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant
+  local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant name package vars
   local variants=(
-    "clang CXX=clang++"
-    "ccache CXX='ccache c++' CCACHE_DIR='$dir/ccache'"
-    "werror CXXFLAGS='-Wall -Wextra -Werror'"
-    "jobs-1 CARGO_BUILD_JOBS=1"
+    "clang|quillow-macros|CXX=clang++"
+    "ccache|quillow-macros|CXX='ccache c++' CCACHE_DIR='$dir/ccache'"
+    "werror|quillow-macros|CXXFLAGS='-Wall -Wextra -Werror'"
+    "jobs-1|quillow-macros|CARGO_BUILD_JOBS=1"
+    "libc++|quillow-e2e|CXX=clang++ CXXFLAGS=-stdlib=libc++ CXXSTDLIB=c++"
   )
   for variant in "${variants[@]}"; do
-    echo "-- ${variant}"
-    eval "env ${variant#* } CARGO_TARGET_DIR='$dir/${variant%% *}' cargo build -p quillow-macros --quiet" ||
-      failed=1
+    IFS='|' read -r name package vars <<<"$variant"
+    echo "-- $name: $vars cargo build -p $package"
+    eval "env $vars CARGO_TARGET_DIR='$dir/$name' cargo build -p $package --quiet" || failed=1
   done
   echo "-- mingw: x86_64-w64-mingw32-g++-posix -fsyntax-only on every source"
   grep -v '^#' sources.txt | grep . | xargs -P "$JOBS" -n 1 \
