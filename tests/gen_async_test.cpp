@@ -32,8 +32,9 @@ TEST(GenAsync, SpansOfTheRebuiltBoxedBlock) {
   TokenStream out = instrument(
       fx.lex(""), fx.lex("pub fn f(x: u8) -> P { let a = 1; Box::pin(#[inline] async { x }) }"));
   std::string text = to_string(out);
-  EXPECT_TRUE(text.starts_with("pub fn f (x : u8) -> P {let a = 1 ; :: std :: boxed :: Box :: pin "
-                               "(# [inline] async move {let __quillow_attr_span"))
+  EXPECT_TRUE(
+      text.starts_with("pub fn f (x : u8) -> P {let a = 1 ; :: std :: boxed :: Box :: pin "
+                       "(# [inline] async move {let __quillow_attr_span"))
       << text;
   EXPECT_TRUE(fx.span_is(find_ident(out, "pub")->span, at("pub")));
   EXPECT_TRUE(fx.span_is(find_ident(out, "a")->span, at("a")));
@@ -65,8 +66,8 @@ TEST(GenAsync, WhichPathAndWhatWarnings) {
   std::string block =
       to_string(instrument(fx.lex("unknown"), fx.lex("fn f() { Box::pin(async move {}) }")));
   EXPECT_EQ(block.find("QUILLOW_INSTRUMENT_WARNING"), std::string::npos) << block;
-  std::string inner = to_string(instrument(
-      fx.lex("unknown"), fx.lex("fn f() { async fn run() {} Box::pin(run()) }")));
+  std::string inner = to_string(
+      instrument(fx.lex("unknown"), fx.lex("fn f() { async fn run() {} Box::pin(run()) }")));
   EXPECT_NE(inner.find("QUILLOW_INSTRUMENT_WARNING"), std::string::npos) << inner;
   EXPECT_TRUE(inner.ends_with("Box :: pin (run ())}")) << inner;
 }
@@ -76,13 +77,45 @@ TEST(GenAsync, WhichPathAndWhatWarnings) {
 TEST(GenAsync, TheSkipErrorStaysInPlace) {
   SymbolScope scope;
   Fixture fx;
-  TokenStream out =
-      instrument(fx.lex("skip(missing)"), fx.lex("fn f(x: u8) { async move { x } }"));
+  TokenStream out = instrument(fx.lex("skip(missing)"), fx.lex("fn f(x: u8) { async move { x } }"));
   std::string text = to_string(out);
-  EXPECT_TRUE(text.starts_with("fn f (x : u8) {async move {let __quillow_attr_span = "
-                               "compile_error ! (\"attempting to skip non-existent parameter\")"))
+  EXPECT_TRUE(
+      text.starts_with("fn f (x : u8) {async move {let __quillow_attr_span = "
+                       "compile_error ! (\"attempting to skip non-existent parameter\")"))
       << text;
   EXPECT_TRUE(fx.span_is(find_ident(out, "compile_error")->span, at("missing")));
+}
+
+// In the inner function, `_self` stands for the method's receiver: with a receiver type found it
+// is recorded, skipped and named in custom fields as `self`; without one it is a parameter
+// like any other.
+TEST(GenAsync, TheInnerFunctionsSelfParameter) {
+  struct Row {
+    const char* args;
+    const char* self_type;
+    const char* fields;  // what follows the span name, or the skip error
+  } rows[] = {
+      {"", "&Shop", "self = :: quillow :: field :: debug (& _self) , x = x ,)"},
+      {"skip(self)", "&Shop", "x = x ,)"},
+      {"skip(_self)", "&Shop", "compile_error"},
+      {"fields(n = self.n, t = type_name::<Self>())", "&mut Shop",
+       "self = :: quillow :: field :: debug (& _self) , x = x , n = _self . n , t = type_name "
+       "::< Shop > ())"},
+      {"", "(Shop, u8)", "_self = :: quillow :: field :: debug (& _self) , x = x ,)"},
+      {"skip(_self)", "(Shop, u8)", "x = x ,)"},
+  };
+  for (const Row& r : rows) {
+    SymbolScope scope;
+    Fixture fx;
+    std::string item =
+        "fn get(&self, x: u8) -> P { async fn run(_self: " + std::string(r.self_type) +
+        ", x: u8) {} Box::pin(run(self, x)) }";
+    std::string text = to_string(instrument(fx.lex(r.args), fx.lex(item)));
+    std::string want = std::string_view(r.fields) == "compile_error"
+                           ? "compile_error ! (\"attempting to skip non-existent parameter\")"
+                           : "\"get\" , " + std::string(r.fields);
+    EXPECT_NE(text.find(want), std::string::npos) << r.args << " " << r.self_type << "\n" << text;
+  }
 }
 
 }  // namespace
