@@ -79,13 +79,15 @@ macro_rules! body_fragments {
             let closure = |v: $t| -> $t { v + $b };
             let $p(v) = $p(x);
             let array = [$lit; 2];
+            let _width: $crate::macro_support::Width<$lit> = $crate::macro_support::Width;
+            let width = $crate::macro_support::Width::<$lit>::VALUE as $t;
             let cast = y as $t + <$t>::default() + ::std::vec::Vec::<$t>::new().len() as $t;
             let _ = $tt;
             let picked = match Some(v) {
                 Some(_) if array.len() == 2 => $b
                 _ => $b
             };
-            ranked + cast + closure(n) + array[0] + picked + helper() + if false $b else $b
+            ranked + cast + closure(n) + array[0] + picked + helper() + width + if false $b else $b
         }
     };
 }

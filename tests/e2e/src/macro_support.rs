@@ -50,3 +50,10 @@ pub struct Wrap(pub u8);
 pub fn wrap(x: u8) -> Wrap {
     Wrap(x)
 }
+
+/// A type with a const parameter, given as a captured literal.
+pub struct Width<const N: usize>;
+
+impl<const N: usize> Width<N> {
+    pub const VALUE: usize = N;
+}
