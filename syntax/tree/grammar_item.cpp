@@ -44,14 +44,10 @@ void Parser::attr() {
 void Parser::meta() {
   if (at_stack_limit()) return on_fresh_stack([&] { meta(); });
   Marker m = start();
-  if (at_group(Delimiter::None)) {
-    Depth depth(*this);
-    enter(Delimiter::None);
-    meta();
-    leave();
-  } else {
+  if (at_group(Delimiter::None))
+    read_captured(&Parser::meta);
+  else
     meta_path();
-  }
   if (at_punct('=') && !at_op("==")) {
     bump();
     expr();

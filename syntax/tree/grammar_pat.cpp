@@ -209,10 +209,7 @@ void Parser::range_upper() {
   if (at_stack_limit()) return on_fresh_stack([&] { range_upper(); });
   Marker e = start();
   if (at_group(Delimiter::None)) {
-    Depth d(*this);
-    enter(Delimiter::None);
-    range_upper();
-    leave();
+    read_captured(&Parser::range_upper);
     complete(e, NodeKind::PatGroup);
   } else if (at_literal() || at_punct('-')) {
     eat_punct('-');

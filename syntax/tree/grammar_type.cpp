@@ -161,10 +161,7 @@ void Parser::const_arg() {
   if (at_stack_limit()) return on_fresh_stack([&] { const_arg(); });
   Marker m = start();
   if (at_group(Delimiter::None)) {
-    Depth d(*this);
-    enter(Delimiter::None);
-    const_arg();
-    leave();
+    read_captured(&Parser::const_arg);
   } else if (at_group(Delimiter::Brace)) {
     block();
   } else {

@@ -108,6 +108,8 @@ class Parser {
   void enter(Delimiter d);
   // Leaves the current group; tokens left inside are an error.
   void leave();
+  // Reads the content of the invisible group at the cursor with `read`, one level deeper.
+  void read_captured(void (Parser::*read)());
 
   [[noreturn]] void fail(Error e);
   [[noreturn]] void fail_here(std::string_view text);

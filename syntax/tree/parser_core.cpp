@@ -220,6 +220,13 @@ void Parser::leave() {
   levels_.pop_back();
 }
 
+void Parser::read_captured(void (Parser::*read)()) {
+  Depth d(*this);
+  enter(Delimiter::None);
+  (this->*read)();
+  leave();
+}
+
 void Parser::fail(Error e) {
   throw ParseFailure{std::move(e)};
 }
