@@ -203,8 +203,10 @@ bool Parser::at_type_start() const {
   return false;
 }
 
-// Type = Path | '&' Lifetime? 'mut'? Type | '*' ('const'|'mut') Type | '[' Type (';' Expr)? ']'
-//      | '(' Types ')' | FnPtr | 'impl' Bounds | 'dyn' Bounds | '!' | '_' | Macro | Group
+// Type = Path ('+' Bounds)? | '&' Lifetime? 'mut'? Type | '*' ('const'|'mut') Type
+//      | '[' Type (';' Expr)? ']' | '(' Types ')' | FnPtr | 'impl' Bounds | 'dyn' Bounds | '!'
+//      | '_' | Macro | Group
+//   `Iterator<Item = u8> + Send` is a trait object without `dyn` (where `+` may follow).
 void Parser::type(bool allow_plus) {
   if (at_stack_limit()) return on_fresh_stack([&] { type(allow_plus); });
   Depth d(*this);
