@@ -2,8 +2,8 @@
 
 #include "src/expand/gen_block.h"
 #include "src/expand/visitors.h"
-#include "syntax/tree/views.h"
 #include "syntax/quote.h"
+#include "syntax/tree/views.h"
 
 namespace quillow {
 namespace {

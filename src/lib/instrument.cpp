@@ -5,10 +5,10 @@
 #include "src/expand/gen_function.h"
 #include "src/lib/item_fn.h"
 #include "syntax/diagnostics.h"
-#include "syntax/tree/views.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"
 #include "syntax/tree/parse.h"
+#include "syntax/tree/views.h"
 
 namespace quillow {
 namespace {
