@@ -124,6 +124,32 @@ TEST(MacroInput, FragmentsInInvisibleGroupsParseStrictly) {
   }
 }
 
+// Captured fragments among the attribute's arguments.
+TEST(MacroInput, FragmentsInTheArgumentsExpand) {
+  struct Case {
+    const char* args;
+    const char* shows;  // a piece of the expansion that the arguments make
+  } cases[] = {
+      {R"(name = $["span"], target = $["a::b"], level = $["debug"])",
+       R"(target : "a::b" , :: quillow :: Level :: DEBUG , "span")"},
+      {R"(level = $[2], err(level = $["warn"]), ret(level = $[Level::INFO]))",
+       "event ! (target : module_path ! () , :: quillow :: Level :: WARN"},
+      {R"(level = $[quillow::Level::WARN], fields(x = $[1 + 2], y = %$[a.b], z = ?$[c]))",
+       "y = % a . b"},
+      {R"(parent = $[None], follows_from = $[[a.id()]])", "parent : None"},
+  };
+  for (const Case& c : cases) {
+    SymbolScope scope;
+    Source a(c.args), item("fn f(a: u8) -> Result<u8, u8> { Ok(a) }");
+    TokenStream t = none_groups(a.tokens);
+    Result<TokenStream> out = expand_strictly(t, item.tokens);
+    ASSERT_TRUE(out.ok()) << c.args << ": " << out.error().text();
+    std::string text = to_string(*out);
+    EXPECT_EQ(text.find("compile_error"), std::string::npos) << c.args;
+    EXPECT_NE(text.find(c.shows), std::string::npos) << c.args << "\n" << text;
+  }
+}
+
 // It is no name (as a pattern it is a path, like `crate`).
 TEST(MacroInput, DollarCrateNamesNothing) {
   for (const char* item : {"fn $crate() {}", "fn f<$crate>() {}"}) {
