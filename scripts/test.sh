@@ -22,8 +22,15 @@ OLD_RUST=/usr/bin
 # ---- Step helpers --------------------------------------------------------------------------
 
 source "$ROOT/scripts/offline_cargo.sh"
+# The crate sources of the parser's corpus test (tests/corpus_test.cpp), of every edition.
+corpus_packages=(librust-serde-dev librust-serde-derive-dev librust-either-dev librust-lazy-static-dev
+  librust-libc-dev librust-regex-dev librust-regex-syntax-dev librust-memchr-dev librust-bitflags-dev
+  librust-itoa-dev librust-anyhow-dev librust-byteorder-dev librust-syn-dev librust-quote-dev
+  librust-proc-macro2-dev librust-cc-dev librust-hashbrown-dev librust-indexmap-dev
+  librust-once-cell-dev librust-rayon-dev librust-rayon-core-dev librust-bumpalo-dev)
 apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
-  clang libc++-dev libc++abi-dev ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}")
+  clang libc++-dev libc++abi-dev ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}"
+  "${corpus_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
@@ -104,7 +111,7 @@ clippy_check() {
     echo "cargo clippy is not installed"
     return 77
   fi
-  cargo clippy -p quillow-macros -p quillow-e2e --all-targets -- -D warnings
+  cargo clippy -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings
 }
 
 # Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).
@@ -154,6 +161,7 @@ add_step cargo-test "cargo test --workspace"
 add_step build-matrix "build_matrix"
 add_step static-levels "static_level_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
+add_step editions-oracle "python3 tests/parse/editions_oracle.py"
 add_step clippy "clippy_check"
 add_step package "package_check"
 add_step rust-1.63 "old_rust_check"
