@@ -48,13 +48,8 @@ fn main() {
         .opt_level(OPT_LEVEL)
         .debug(false);
     if build.get_compiler().is_like_msvc() {
-        // Standard exceptions, UTF-8 sources (the messages and tables hold non-ASCII text), and
-        // /O2 rather than the size-first /O1 that level 1 means there.
-        build
-            .flag("/std:c++20")
-            .flag("/EHsc")
-            .flag("/utf-8")
-            .opt_level(2);
+        // Standard exceptions, and UTF-8 sources (a string literal holds non-ASCII text).
+        build.flag("/std:c++20").flag("/EHsc").flag("/utf-8");
     } else {
         build.flag("-std=c++20");
     }
