@@ -122,10 +122,11 @@ old_rust_check() {
 }
 
 # Builds the macro crate the ways users do: with clang++, through a compiler wrapper, with
-# warnings as errors (GCC's and clang's), one job at a time, and with clang's libc++ (what the BSDs and macOS link;
-# that build also expands the end-to-end cases, so the macro is loaded with it); then compiles
-# every core source with the MinGW-w64 cross compiler, so that the core needs nothing of POSIX or
-# glibc. Each variant keeps its own target folder, so a rerun rebuilds only what changed.
+# warnings as errors (GCC's and clang's), one job at a time, and with clang's libc++, which the
+# BSDs and macOS link (that build also expands the end-to-end cases, so the macro is loaded with
+# it); then compiles every core source with the MinGW-w64 cross compiler, so that the core needs
+# nothing of POSIX or glibc. Each variant keeps its own target folder, so a rerun rebuilds only
+# what changed.
 build_matrix() {
   local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant name package vars
   local variants=(
