@@ -122,18 +122,19 @@ old_rust_check() {
 }
 
 # Builds the macro crate the ways users do: with clang++, through a compiler wrapper, with
-# warnings as errors, one job at a time, and with clang's libc++ (what the BSDs and macOS link;
-# that build also expands the end-to-end cases, so the macro is loaded with it); then compiles
-# every core source with the MinGW-w64 cross compiler, so that the core needs nothing of POSIX or
-# glibc. Each variant keeps its own target folder, so a rerun rebuilds only what changed.
+# warnings as errors (GCC's and clang's), one job at a time, and with clang's libc++, which the
+# BSDs and macOS link (that build also expands the end-to-end cases, so the macro is loaded with
+# it); then compiles every core source with the MinGW-w64 cross compiler, so that the core needs
+# nothing of POSIX or glibc. Each variant keeps its own target folder, so a rerun rebuilds only
+# what changed.
 build_matrix() {
   local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant name package vars
   local variants=(
-    "clang|quillow-macros|CXX=clang++"
+    "clang|quillow-macros|CXX=clang++ CXXFLAGS='-Wall -Wextra -Werror'"
     "ccache|quillow-macros|CXX='ccache c++' CCACHE_DIR='$dir/ccache'"
     "werror|quillow-macros|CXXFLAGS='-Wall -Wextra -Werror'"
     "jobs-1|quillow-macros|CARGO_BUILD_JOBS=1"
-    "libc++|quillow-e2e|CXX=clang++ CXXFLAGS=-stdlib=libc++ CXXSTDLIB=c++"
+    "libc++|quillow-e2e|CXX=clang++ CXXFLAGS='-stdlib=libc++ -Wall -Wextra -Werror' CXXSTDLIB=c++"
   )
   for variant in "${variants[@]}"; do
     IFS='|' read -r name package vars <<<"$variant"
