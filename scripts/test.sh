@@ -107,6 +107,18 @@ clippy_check() {
   cargo clippy -p quillow-macros -p quillow-e2e --all-targets -- -D warnings
 }
 
+# The runtime's panic tests, many times over: the faults they guard against show only in
+# some interleavings of the threads.
+panic_loop() {
+  cargo test -p quillow --test panic_safety --no-run --quiet || return 1
+  local i
+  for i in $(seq 20); do
+    cargo test -p quillow --test panic_safety --quiet >/dev/null 2>&1 ||
+      { echo "run $i failed:"; cargo test -p quillow --test panic_safety; return 1; }
+  done
+  echo "20 runs passed"
+}
+
 # Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).
 old_rust_check() {
   "$OLD_RUST/rustc" --version || return 1
@@ -126,6 +138,7 @@ add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
 add_step static-levels "static_level_check"
+add_step panic-loop "panic_loop"
 add_step compile-fail "python3 scripts/compile_fail.py"
 add_step clippy "clippy_check"
 add_step package "package_check"

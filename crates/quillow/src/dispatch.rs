@@ -8,7 +8,10 @@ use crate::{Event, Interest, LevelFilter, Metadata};
 use core::cell::RefCell;
 use core::fmt;
 use core::sync::atomic::{AtomicUsize, Ordering};
+use std::any::Any;
+use std::panic::{self, AssertUnwindSafe};
 use std::sync::Arc;
+use std::thread;
 
 /// A handle to a subscriber, as spans keep it: cheap to clone, and it stays the same
 /// subscriber even when the thread's default changes later.
@@ -103,20 +106,88 @@ impl Dispatch {
         self.subscriber().enter(span)
     }
 
+    // Called from guards' destructors: see `from_drop`.
     pub(crate) fn exit(&self, span: &Id) {
-        self.subscriber().exit(span)
+        from_drop(|| self.subscriber().exit(span), ())
     }
 
     pub(crate) fn clone_span(&self, span: &Id) -> Id {
         self.subscriber().clone_span(span)
     }
 
+    // Called from span handles' destructors: see `from_drop`.
     pub(crate) fn try_close(&self, span: Id) -> bool {
-        self.subscriber().try_close(span)
+        from_drop(|| self.subscriber().try_close(span), false)
+    }
+
+    // True unless this is the last handle of a scoped subscriber.
+    fn is_held_elsewhere(&self) -> bool {
+        match &self.subscriber {
+            Handle::Static(_) => true,
+            Handle::Shared(subscriber) => Arc::strong_count(subscriber) > 1,
+        }
     }
 
     pub(crate) fn current_span(&self) -> Option<(Id, &'static Metadata)> {
         self.subscriber().current_span()
+    }
+}
+
+// Runs a subscriber callback of a destructor. While the thread unwinds from an earlier panic, a
+// second one would abort the process, so a panic of the subscriber is dropped there (and
+// `otherwise` returned) while the first goes on; at any other time it propagates.
+#[inline]
+fn from_drop<T>(callback: impl FnOnce() -> T, otherwise: T) -> T {
+    if thread::panicking() {
+        panic::catch_unwind(AssertUnwindSafe(callback)).unwrap_or(otherwise)
+    } else {
+        callback()
+    }
+}
+
+/// Panics of subscribers asked about callsites for every thread at once, which the registry
+/// catches so that one subscriber's panic neither aborts a thread that is unwinding nor
+/// reaches threads that do not use it. Each is raised again on the thread that uses the
+/// subscriber, once the registry is released.
+#[derive(Default)]
+pub(crate) struct Panics {
+    caught: Vec<(Dispatch, Box<dyn Any + Send>)>,
+}
+
+impl Panics {
+    /// Runs one callback of `dispatch`; a panic is kept (the first per subscriber) and
+    /// `otherwise` returned.
+    pub(crate) fn call<T>(
+        &mut self,
+        dispatch: &Dispatch,
+        callback: impl FnOnce() -> T,
+        otherwise: T,
+    ) -> T {
+        match panic::catch_unwind(AssertUnwindSafe(callback)) {
+            Ok(value) => value,
+            Err(payload) => {
+                if !self.caught.iter().any(|(known, _)| known.is(dispatch)) {
+                    self.caught.push((dispatch.clone(), payload));
+                }
+                otherwise
+            }
+        }
+    }
+
+    /// Raises again the panic of the first of `own` that panicked, unless the thread is
+    /// already unwinding; the panics of other threads' subscribers are dropped, the callsites
+    /// they were asked about having been left to ask on every call.
+    pub(crate) fn raise_for(self, own: &[&Dispatch]) {
+        if thread::panicking() {
+            return;
+        }
+        let mine = self
+            .caught
+            .into_iter()
+            .find(|(dispatch, _)| own.iter().any(|own| own.is(dispatch)));
+        if let Some((_, payload)) = mine {
+            panic::resume_unwind(payload);
+        }
     }
 }
 
@@ -185,7 +256,7 @@ pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalD
         };
     }
     GLOBAL_STATE.store(SET, Ordering::Release);
-    callsite::rebuild_interest();
+    callsite::rebuild_interest().raise_for(&[global()]);
     Ok(())
 }
 
@@ -240,7 +311,10 @@ pub fn get_default<T, F: FnOnce(&Dispatch) -> T>(f: F) -> T {
 /// assert_eq!(recorder.events().len(), 1);
 /// ```
 pub fn with_default<S: Subscriber, T>(subscriber: S, f: impl FnOnce() -> T) -> T {
-    with_dispatch(&Dispatch::new(subscriber), f)
+    // The scope holds the only handle, so the subscriber is gone, and no longer asked about
+    // callsites, as soon as the scope ends.
+    let _scope = Scope::enter(Dispatch::new(subscriber));
+    f()
 }
 
 /// Like [`with_default`], with a dispatch that the caller keeps.
@@ -257,7 +331,7 @@ struct Scope {
 impl Scope {
     fn enter(dispatch: Dispatch) -> Scope {
         if let Handle::Shared(arc) = &dispatch.subscriber {
-            callsite::add_scoped(Arc::downgrade(arc));
+            callsite::add_scoped(Arc::downgrade(arc)).raise_for(&[&dispatch]);
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
@@ -272,8 +346,12 @@ impl Drop for Scope {
             CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
         SCOPED_COUNT.fetch_sub(1, Ordering::AcqRel);
         // Drop the scope's handle before asking the callsites again, so that a subscriber
-        // nobody holds any more no longer counts.
-        drop(ended);
-        callsite::rebuild_interest();
+        // nobody holds any more no longer counts; one that its owner still holds is asked,
+        // and a panic of it reaches the owner.
+        let ended = ended.ok().flatten().filter(Dispatch::is_held_elsewhere);
+        let panics = callsite::rebuild_interest();
+        if let Some(ended) = &ended {
+            panics.raise_for(&[ended]);
+        }
     }
 }
