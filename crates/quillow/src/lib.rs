@@ -54,6 +54,7 @@ mod metadata;
 mod shortcuts;
 pub mod span;
 mod stack;
+mod store;
 pub mod subscriber;
 pub mod testing;
 
