@@ -48,6 +48,7 @@ pub mod dispatch;
 mod event;
 pub mod field;
 mod instrument;
+pub mod json;
 mod level;
 mod macros;
 mod metadata;
