@@ -107,6 +107,17 @@ clippy_check() {
   cargo clippy -p quillow-macros -p quillow-e2e --all-targets -- -D warnings
 }
 
+# The runtime's `log` feature, both ways, with the current and the oldest Rust; and the default
+# build of the runtime depends on nothing but the macro crate.
+log_feature_check() {
+  cargo test -p quillow --features log --quiet || return 1
+  RUSTC="$OLD_RUST/rustc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" "$OLD_RUST/cargo" test \
+    -p quillow --features log --test log_facade --test log_records --quiet || return 1
+  local deps
+  deps="$(cargo tree -p quillow -e normal --prefix none | sed 's/ .*//' | sort -u | tr '\n' ' ')"
+  [ "$deps" = "quillow quillow-macros " ] || { echo "default dependencies: $deps"; return 1; }
+}
+
 # The runtime's panic tests, many times over: the faults they guard against show only in
 # some interleavings of the threads.
 panic_loop() {
@@ -139,6 +150,7 @@ add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
 add_step static-levels "static_level_check"
 add_step panic-loop "panic_loop"
+add_step log-feature "log_feature_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
 add_step clippy "clippy_check"
 add_step package "package_check"

@@ -52,6 +52,12 @@ impl Dispatch {
         NONE.clone()
     }
 
+    pub(crate) const fn from_static(subscriber: &'static dyn Subscriber) -> Dispatch {
+        Dispatch {
+            subscriber: Handle::Static(subscriber),
+        }
+    }
+
     pub(crate) fn from_arc(subscriber: Arc<dyn Subscriber>) -> Dispatch {
         Dispatch {
             subscriber: Handle::Shared(subscriber),
@@ -260,15 +266,28 @@ pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalD
     Ok(())
 }
 
-/// The global default, or the dispatch that wants nothing while none is set.
+/// The global default, or while none is set the dispatch that wants nothing (with the `log`
+/// feature: the one that hands events to the `log` facade).
 #[inline]
 pub(crate) fn global() -> &'static Dispatch {
     if GLOBAL_STATE.load(Ordering::Acquire) == SET {
         // Safety: GLOBAL is never written again once the state is SET.
         unsafe { &*core::ptr::addr_of!(GLOBAL) }
     } else {
-        &NONE
+        unset()
     }
+}
+
+#[cfg(not(feature = "log"))]
+#[inline]
+fn unset() -> &'static Dispatch {
+    &NONE
+}
+
+#[cfg(feature = "log")]
+#[inline]
+fn unset() -> &'static Dispatch {
+    &crate::log_bridge::FALLBACK
 }
 
 /// Runs `f` with the current thread's default dispatch: the innermost scoped one, else the

@@ -50,6 +50,8 @@ pub mod field;
 mod instrument;
 pub mod json;
 mod level;
+#[cfg(feature = "log")]
+pub mod log_bridge;
 mod macros;
 mod metadata;
 mod shortcuts;
