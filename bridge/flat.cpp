@@ -122,6 +122,8 @@ bool valid_raw_name(std::string_view text) {
 bool valid_identifier(std::string_view text, bool raw) {
   if (text.empty()) return false;
   if (raw && !valid_raw_name(text)) return false;
+  // The compiler hands `$crate` to a macro as an identifier; it may only come back as received.
+  if (text == "$crate") return !raw;
   const char* p = text.data();
   const char* end = p + text.size();
   bool first = true;

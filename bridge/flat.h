@@ -29,7 +29,8 @@ Result<QuillowOutput*> encode_tokens(TokenSlice tokens);
 std::optional<LitKind> classify_literal(std::string_view text);
 
 // True when `text` is an identifier the compiler accepts, with `raw` telling whether it was
-// written with `r#` (which `_`, `self`, `Self`, `super` and `crate` cannot take).
+// written with `r#` (which `_`, `self`, `Self`, `super` and `crate` cannot take). `$crate`, as
+// the compiler hands it over, is one.
 bool valid_identifier(std::string_view text, bool raw);
 
 // The expansion behind the C interface, with the expansion function as a parameter so that tests

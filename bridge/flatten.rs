@@ -1,19 +1,29 @@
 //! `proc_macro` token streams written as flat buffers, with their spans kept in a table.
 
-use proc_macro::{Delimiter, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{Delimiter, Ident, Spacing, Span, TokenStream, TokenTree};
 
 use crate::ffi::{self, Flat, Record};
 
 /// The spans of one expansion. Records refer to them by index; index 0 is the call site.
 pub struct Spans {
     spans: Vec<Span>,
+    /// Every `$crate` received, by the id of its span. `Ident::new` refuses that text, so the
+    /// very identifier received is handed back.
+    dollar_crates: Vec<(u32, Ident)>,
 }
 
 impl Spans {
     pub fn new() -> Spans {
         Spans {
             spans: vec![Span::call_site()],
+            dollar_crates: Vec::new(),
         }
+    }
+
+    /// The `$crate` received at span `id`.
+    pub fn dollar_crate(&self, id: u32) -> Option<Ident> {
+        let at = self.dollar_crates.binary_search_by_key(&id, |e| e.0).ok()?;
+        Some(self.dollar_crates[at].1.clone())
     }
 
     fn add(&mut self, span: Span) -> Option<u32> {
@@ -79,6 +89,10 @@ pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
                 r.kind = ffi::KIND_IDENT;
                 r.span = spans.add(i.span())?;
                 let text = i.to_string();
+                if text == "$crate" {
+                    // Span ids only grow, so the table stays sorted.
+                    spans.dollar_crates.push((r.span, i));
+                }
                 let name = match text.strip_prefix("r#") {
                     Some(name) => {
                         r.flags = ffi::FLAG_RAW_IDENT;

@@ -48,11 +48,16 @@ fn plausible_ident(name: &str, raw: bool) -> bool {
     first_ok && rest_ok && raw_ok
 }
 
-fn leaf(r: &Record, blob: &[u8], span: Span) -> Option<TokenTree> {
+fn leaf(r: &Record, blob: &[u8], spans: &Spans) -> Option<TokenTree> {
+    let span = spans.get(r.span)?;
     match r.kind {
         ffi::KIND_IDENT => {
             let name = text(blob, r)?;
             let raw = r.flags & ffi::FLAG_RAW_IDENT != 0;
+            if name == "$crate" && !raw {
+                // Only one received, with its span, can be given back.
+                return spans.dollar_crate(r.span).map(TokenTree::from);
+            }
             if !plausible_ident(name, raw) {
                 return None;
             }
@@ -120,7 +125,7 @@ pub fn rebuild(records: &[Record], blob: &[u8], spans: &Spans) -> Option<TokenSt
                 trees: Vec::new(),
             });
         } else {
-            let tree = leaf(r, blob, span)?;
+            let tree = leaf(r, blob, spans)?;
             stack.last_mut()?.trees.push(tree);
         }
         i += 1;

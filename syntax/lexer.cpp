@@ -1,5 +1,6 @@
 #include "syntax/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -233,7 +234,14 @@ class Lexer {
     unsigned char c = at(i);
     if (!has(c, kPunct) || c == '\'') return false;
     if (c == '/' && (at_is(i + 1, '/') || at_is(i + 1, '*'))) return false;
-    return true;
+    return !dollar_crate_at(i);
+  }
+
+  // `$crate`, which the compiler hands to a macro as one identifier after a `macro_rules!`
+  // expansion; reading it so lets tests and the expander write what a macro receives.
+  bool dollar_crate_at(uint32_t i) const {
+    return at_is(i, '$') && slice(i + 1, std::min(i + 6, n_)) == "crate" &&
+           ident_continue_end(i + 6) == i + 6;
   }
 
   // Literal text as the compiler sees it: CR LF pairs are already single line feeds there.
@@ -297,7 +305,11 @@ class Lexer {
             ok = close_group(Delimiter::Brace, '}');
             break;
           default:
-            if (has(c, kPunct)) {
+            if (dollar_crate_at(pos_)) {
+              emit(Token::ident(sym::kw_dollar_crate, span(pos_, pos_ + 6)));
+              pos_ += 6;
+              ok = true;
+            } else if (has(c, kPunct)) {
               emit(Token::punct(static_cast<char>(c),
                                 joint_at(pos_ + 1) ? Spacing::Joint : Spacing::Alone,
                                 span(pos_, pos_ + 1)));

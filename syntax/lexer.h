@@ -1,7 +1,8 @@
 #pragma once
 // The Rust lexer: source text to token trees, the way the compiler hands them to a macro
 // (doc comments as `#[doc = "..."]` attributes, multi-character operators as joint punctuation,
-// lifetimes as a joint `'` and an identifier, comments and whitespace dropped).
+// lifetimes as a joint `'` and an identifier, `$crate` as one identifier, comments and
+// whitespace dropped).
 
 #include <string>
 #include <string_view>

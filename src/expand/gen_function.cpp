@@ -63,7 +63,7 @@ void print_signature(NodeRef signature, TokenStream& out) {
 TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_view fn_name,
                          const Syntax* receiver_type) {
   TokenStream warnings = args.warnings();
-  NodeRef signature = view.signature->root();
+  NodeRef signature = view.signature;
 
   static const Template kWrapped{"{ $fake_return { $body } }"};
   TokenStream wrapped =
@@ -74,11 +74,11 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
                                std::move(args), fn_name, receiver_type);
 
   TokenStream out;
-  for (const Syntax& attr : *view.outer_attributes) attr.root().print(out);
-  view.visibility->root().print(out);
+  for (NodeRef attr : *view.outer_attributes) attr.print(out);
+  view.visibility.print(out);
   print_signature(signature, out);
-  size_t braces = out.open_group(Delimiter::Brace, *view.brace_span);
-  for (const Syntax& attr : *view.inner_attributes) attr.root().print(out);
+  size_t braces = out.open_group(Delimiter::Brace, view.brace_span);
+  for (NodeRef attr : *view.inner_attributes) attr.print(out);
   out.append(warnings);
   out.append(body);
   out.close_group(braces);

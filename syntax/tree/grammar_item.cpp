@@ -56,9 +56,9 @@ void Parser::meta() {
   for (;;) {
     Marker s = start();
     const Token* t = peek();
-    bool path_kw =
-        t && t->is_ident() && !t->is_raw() &&
-        (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_super) || t->is_ident(sym::kw_crate));
+    bool path_kw = t && t->is_ident() && !t->is_raw() &&
+                   (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_super) ||
+                    t->is_ident(sym::kw_crate) || t->is_ident(sym::kw_dollar_crate));
     if (path_kw)
       bump();
     else
@@ -287,8 +287,8 @@ void Parser::abi() {
   Marker m = start();
   expect_kw(sym::kw_extern);
   // Only a string names an ABI (`extern "C"`, `extern r"C"`); `extern 1 fn` is not a function.
-  if (const Token* t = peek(); t && t->is_literal() &&
-                               (t->lit_kind() == LitKind::Str || t->lit_kind() == LitKind::StrRaw))
+  if (const Token* t = peek();
+      t && t->is_literal() && (t->lit_kind() == LitKind::Str || t->lit_kind() == LitKind::StrRaw))
     bump();
   complete(m, NodeKind::Abi);
 }
@@ -536,7 +536,7 @@ void Parser::use_tree() {
       break;
     }
     if (at_kw(sym::kw_self) || at_kw(sym::kw_super) || at_kw(sym::kw_crate) ||
-        at_kw(sym::kw_SelfType))
+        at_kw(sym::kw_SelfType) || at_kw(sym::kw_dollar_crate))
       bump();
     else
       expect_ident();

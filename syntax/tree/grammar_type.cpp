@@ -8,12 +8,14 @@ namespace {
 bool is_path_keyword(const Token* t) {
   return t && t->is_ident() && !t->is_raw() &&
          (t->is_ident(sym::kw_self) || t->is_ident(sym::kw_SelfType) ||
-          t->is_ident(sym::kw_super) || t->is_ident(sym::kw_crate));
+          t->is_ident(sym::kw_super) || t->is_ident(sym::kw_crate) ||
+          t->is_ident(sym::kw_dollar_crate));
 }
 
 }  // namespace
 
-// A path segment's name: a non-reserved identifier or one of `self`, `Self`, `super`, `crate`.
+// A path segment's name: a non-reserved identifier or one of `self`, `Self`, `super`, `crate`,
+// `$crate`.
 bool Parser::at_path_start() const {
   return at_ident() || is_path_keyword(peek()) || at_op("::") || at_punct('<');
 }

@@ -44,7 +44,9 @@ bool Parser::at_kw(Symbol s, size_t n) const {
 
 bool Parser::at_ident(size_t n) const {
   const Token* t = nth(n);
-  return t && t->is_ident() && (t->is_raw() || !is_reserved(t->symbol()));
+  // `$crate` is not reserved, but names nothing: it only starts a path.
+  return t && t->is_ident() && (t->is_raw() || !is_reserved(t->symbol())) &&
+         !t->is_ident(sym::kw_dollar_crate);
 }
 
 bool Parser::at_any_ident(size_t n) const {

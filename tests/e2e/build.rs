@@ -9,7 +9,7 @@ use std::fs;
 use std::path::PathBuf;
 use std::process::Command;
 
-const CASES: &[&str] = &["src/cases.rs", "src/modern.rs"];
+const CASES: &[&str] = &["src/cases.rs", "src/modern.rs", "src/fragments.rs"];
 
 /// Groups nested inside one another in `deep.rs`. rustc itself overflows its stack somewhere
 /// between 5,000 and 20,000 levels; the macro must not add a limit of its own below that.

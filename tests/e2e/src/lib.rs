@@ -23,6 +23,16 @@ pub mod plain {
     include!(concat!(env!("OUT_DIR"), "/plain_cases.rs"));
 }
 
+pub mod macro_support;
+
+#[path = "fragments.rs"]
+pub mod instrumented_fragments;
+
+#[allow(clippy::empty_line_after_doc_comments)]
+pub mod plain_fragments {
+    include!(concat!(env!("OUT_DIR"), "/plain_fragments.rs"));
+}
+
 #[cfg(quillow_modern_rust)]
 #[path = "modern.rs"]
 pub mod instrumented_modern;

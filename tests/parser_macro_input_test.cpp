@@ -1,0 +1,94 @@
+// Functions as `macro_rules!` hands them over: `$crate` as an identifier that starts paths, and
+// captured fragments inside invisible groups (written `$[ ... ]` here). Each must parse strictly
+// and expand without a compile error, its tokens coming back with their spans.
+#include <gtest/gtest.h>
+
+#include "src/attr/instrument_args.h"
+#include "src/lib/instrument.h"
+#include "tests/support/parse_fixture.h"
+
+namespace quillow {
+namespace {
+
+using testing::check_invariants;
+using testing::none_groups;
+using testing::Source;
+
+// The strict parse of `item`, with its invariants checked; the error text when it fails.
+std::string strict_problem(TokenSlice item) {
+  Result<Syntax> r = parse_fn_item(item);
+  if (!r) return r.error().text();
+  return check_invariants(r->root(), item);
+}
+
+// The strict expansion of `args` and `item`, or the reason there is none.
+Result<TokenStream> expand_strictly(TokenSlice args, TokenSlice item) {
+  Result<InstrumentArgs> a = parse_instrument_args(args);
+  if (!a) return std::move(a).error();
+  return instrument_precise(std::move(a).value(), item);
+}
+
+TEST(MacroInput, DollarCrateLexesAsOneIdentifier) {
+  SymbolScope scope;
+  Source s("$crate::f &$crate $ crate $crates");
+  const std::vector<Token>& t = s.tokens.records_vector();
+  ASSERT_EQ(t.size(), 10u);
+  EXPECT_TRUE(t[0].is_ident(sym::kw_dollar_crate));
+  EXPECT_TRUE(t[4].is_punct('&'));
+  EXPECT_EQ(t[4].spacing(), Spacing::Alone);  // an identifier follows, as for `&x`
+  EXPECT_TRUE(t[5].is_ident(sym::kw_dollar_crate));
+  EXPECT_TRUE(t[6].is_punct('$'));  // apart, or longer, it is no `$crate`
+  EXPECT_TRUE(t[7].is_ident(sym::kw_crate));
+  EXPECT_TRUE(t[8].is_punct('$'));
+  EXPECT_EQ(t[9].symbol().text(), "crates");
+}
+
+TEST(MacroInput, DollarCrateStandsWhereverAPathMay) {
+  struct Case {
+    const char* args;
+    const char* item;
+  } cases[] = {
+      {"", "fn f() { $crate::helper(); }"},
+      {"", "fn f(t: $crate::T) {}"},
+      {"", "fn f() -> $crate::Unit { $crate::Unit }"},
+      {"", "fn f<T: $crate::Tr>(v: Vec<$crate::T>) where T: $crate::Tr<$crate::A> {}"},
+      {"", "fn f(x: <T as $crate::Tr>::Out) -> impl $crate::Tr { x }"},
+      {"", "fn f(x: $crate::E) { match x { $crate::E::A => {} $crate::E::B(..) => {} } }"},
+      {"", "fn f() { let $crate::S { a } = $crate::S { a: 1 }; $crate::m!(a); }"},
+      {"", "fn f() { use $crate::x; use $crate::{a, b as c}; $crate::m! { } }"},
+      {"", "#[$crate::attr] pub(in $crate::m) fn f() { #[$crate::a(x)] let _ = 1; }"},
+      {"", "fn f() { struct S(pub(in $crate::m) u8); impl $crate::Tr for S {} }"},
+      {"level = $crate::LVL", "fn f() {}"},
+      {"fields(x = $crate::f(), y = %$crate::g)", "fn f() {}"},
+      {"parent = $crate::root(), follows_from = $crate::causes()", "fn f() {}"},
+  };
+  for (const Case& c : cases) {
+    SymbolScope scope;
+    Source args(c.args), item(c.item);
+    EXPECT_EQ(strict_problem(item.tokens), "") << c.item;
+    Result<TokenStream> out = expand_strictly(args.tokens, item.tokens);
+    ASSERT_TRUE(out.ok()) << c.args << " / " << c.item << ": " << out.error().text();
+    // Every `$crate` written comes back, at its own span.
+    size_t written = 0, back = 0;
+    for (const TokenStream* in : {&args.tokens, &item.tokens})
+      for (const Token& t : in->records_vector()) written += t.is_ident(sym::kw_dollar_crate);
+    for (const Token& t : out->records_vector()) {
+      if (!t.is_ident(sym::kw_dollar_crate)) continue;
+      ++back;
+      EXPECT_NE(t.span, Span::call_site()) << c.item;
+    }
+    EXPECT_GE(back, written) << c.args << " / " << c.item;
+  }
+}
+
+// It is no name (as a pattern it is a path, like `crate`).
+TEST(MacroInput, DollarCrateNamesNothing) {
+  for (const char* item : {"fn $crate() {}", "fn f<$crate>() {}"}) {
+    SymbolScope scope;
+    Source s(item);
+    EXPECT_NE(strict_problem(s.tokens), "") << item;
+  }
+}
+
+}  // namespace
+}  // namespace quillow
