@@ -52,6 +52,7 @@ impl Dispatch {
         NONE.clone()
     }
 
+    #[cfg(feature = "log")]
     pub(crate) const fn from_static(subscriber: &'static dyn Subscriber) -> Dispatch {
         Dispatch {
             subscriber: Handle::Static(subscriber),

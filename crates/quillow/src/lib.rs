@@ -77,6 +77,11 @@
 #[doc = include_str!("instrument.md")]
 pub use quillow_macros::instrument;
 
+// The README's examples run as doctests.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExamples;
+
 mod callsite;
 pub mod console;
 pub mod dispatch;
