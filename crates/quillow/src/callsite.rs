@@ -132,6 +132,11 @@ impl Callsite {
     // same thread; that callsite then stays unknown and is asked about on every call until
     // it can be registered.
     fn register(&'static self) -> Interest {
+        // While the thread unwinds no subscriber is asked (see `rebuild`); the callsite is
+        // registered on a later call.
+        if std::thread::panicking() {
+            return Interest::sometimes();
+        }
         let mut panics = Panics::default();
         let registered = with_registry(|registry| {
             let state = self.interest.load(Ordering::Relaxed);
@@ -252,8 +257,18 @@ pub(crate) fn scoped_count() -> usize {
     with_registry(|registry| registry.scoped.len()).unwrap_or(0)
 }
 
+// While the thread unwinds from a panic, a second one aborts the process (older compilers,
+// Rust 1.63 among them, abort even when it is caught), so then no subscriber is asked: every callsite asks
+// the current subscriber on each call, and every level may be wanted, until the next rebuild.
 fn rebuild(registry: &mut Registry) -> Panics {
     let mut panics = Panics::default();
+    if std::thread::panicking() {
+        for callsite in &registry.callsites {
+            callsite.interest.store(SOMETIMES, Ordering::Relaxed);
+        }
+        LevelFilter::set_current(LevelFilter::TRACE);
+        return panics;
+    }
     let dispatchers = registry.live_dispatchers();
     let mut max_level = LevelFilter::OFF;
     for dispatch in &dispatchers {

@@ -5,7 +5,7 @@ use crate::callsite;
 use crate::span::{Attributes, Id, Record};
 use crate::subscriber::{NoSubscriber, Subscriber};
 use crate::{Event, Interest, LevelFilter, Metadata};
-use core::cell::RefCell;
+use core::cell::{Cell, RefCell};
 use core::fmt;
 use core::sync::atomic::{AtomicUsize, Ordering};
 use std::any::Any;
@@ -115,7 +115,7 @@ impl Dispatch {
 
     // Called from guards' destructors: see `from_drop`.
     pub(crate) fn exit(&self, span: &Id) {
-        from_drop(|| self.subscriber().exit(span), ())
+        self.from_drop(|subscriber| subscriber.exit(span), ())
     }
 
     pub(crate) fn clone_span(&self, span: &Id) -> Id {
@@ -124,7 +124,7 @@ impl Dispatch {
 
     // Called from span handles' destructors: see `from_drop`.
     pub(crate) fn try_close(&self, span: Id) -> bool {
-        from_drop(|| self.subscriber().try_close(span), false)
+        self.from_drop(|subscriber| subscriber.try_close(span), false)
     }
 
     // True unless this is the last handle of a scoped subscriber.
@@ -140,16 +140,49 @@ impl Dispatch {
     }
 }
 
-// Runs a subscriber callback of a destructor. While the thread unwinds from an earlier panic, a
-// second one would abort the process, so a panic of the subscriber is dropped there (and
-// `otherwise` returned) while the first goes on; at any other time it propagates.
-#[inline]
-fn from_drop<T>(callback: impl FnOnce() -> T, otherwise: T) -> T {
-    if thread::panicking() {
-        panic::catch_unwind(AssertUnwindSafe(callback)).unwrap_or(otherwise)
-    } else {
-        callback()
+impl Dispatch {
+    // Runs a subscriber callback of a destructor. While the thread unwinds from an earlier
+    // panic, a second one would abort the process, so a panic of the subscriber is dropped
+    // there (and `otherwise` returned) while the first goes on; at any other time it
+    // propagates. Older compilers (Rust 1.63 among them) abort on a second panic even when it
+    // is caught, so a subscriber whose destructor callback started the unwinding is not called
+    // again until it ends: then the other handles and guards it unwinds through cost no abort.
+    #[inline]
+    fn from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
+        let me = self.address();
+        if thread::panicking() {
+            if UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me {
+                return otherwise;
+            }
+            return panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber())))
+                .unwrap_or(otherwise);
+        }
+        struct Mark(usize);
+        impl Drop for Mark {
+            fn drop(&mut self) {
+                let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
+            }
+        }
+        let _ = UNWINDING_FROM.try_with(|from| {
+            if from.get() != 0 {
+                from.set(0)
+            }
+        });
+        let mark = Mark(me);
+        let value = callback(self.subscriber());
+        core::mem::forget(mark);
+        value
     }
+
+    fn address(&self) -> usize {
+        self.subscriber() as *const dyn Subscriber as *const u8 as usize
+    }
+}
+
+thread_local! {
+    // The subscriber whose destructor callback panicked on this thread, while that panic may
+    // still unwind (0: none).
+    static UNWINDING_FROM: Cell<usize> = const { Cell::new(0) };
 }
 
 /// Panics of subscribers asked about callsites for every thread at once, which the registry

@@ -176,19 +176,50 @@ fn a_panic_in_any_callback_reaches_the_caller() {
     assert!(other.join().expect("the other thread was affected") > 0);
 }
 
+const PROBE: &str = "QUILLOW_PROBE_NESTED_PANIC";
+
+// In the child process of `nested_panics_can_be_caught`: a destructor that catches a panic
+// while the thread unwinds from another.
+#[test]
+fn nested_panic_probe() {
+    struct CatchesInDrop;
+    impl Drop for CatchesInDrop {
+        fn drop(&mut self) {
+            let _ = catch_unwind(|| panic!("inner"));
+        }
+    }
+    if std::env::var_os(PROBE).is_some() {
+        let _ = catch_unwind(|| {
+            let _guard = CatchesInDrop;
+            panic!("outer");
+        });
+    }
+}
+
+/// Whether this compiler lets a destructor catch a panic while the thread unwinds; older ones
+/// (Rust 1.63) abort the process, so the probe runs in a child process.
+fn nested_panics_can_be_caught() -> bool {
+    std::process::Command::new(std::env::current_exe().unwrap())
+        .args(["--exact", "nested_panic_probe", "--quiet"])
+        .env(PROBE, "1")
+        .output()
+        .map_or(false, |output| output.status.success())
+}
+
 #[test]
 fn a_panic_in_a_callback_while_unwinding_leaves_the_first_panic() {
     let stop = Arc::new(AtomicBool::new(false));
     let other = bystander(stop.clone());
-    // Callbacks that run while the work's panic unwinds: the guard's exit, the handles'
-    // closing, and the scope's end.
-    for &at in &[
-        "exit",
-        "try_close",
-        "register_callsite",
-        "max_level_hint",
-        "enabled",
-    ] {
+    // Callbacks that run while the work's panic unwinds: the scope's end asks none, the
+    // guard's exit and the handles' closing are told, and their panics dropped where the
+    // compiler allows.
+    let mut cases = vec!["register_callsite", "max_level_hint", "enabled"];
+    if nested_panics_can_be_caught() {
+        cases.extend(["exit", "try_close"]);
+    } else {
+        eprintln!("a panic caught while unwinding aborts here: exit and try_close not tested");
+    }
+    for at in cases {
         let subscriber = PanicsIn {
             at,
             registration_asks_enabled: true,
