@@ -158,10 +158,10 @@ log_feature_check() {
 # some interleavings of the threads.
 panic_loop() {
   cargo test -p quillow --test panic_safety --no-run --quiet || return 1
-  local i
+  local i out
   for i in $(seq 20); do
-    cargo test -p quillow --test panic_safety --quiet >/dev/null 2>&1 ||
-      { echo "run $i failed:"; cargo test -p quillow --test panic_safety; return 1; }
+    out="$(cargo test -p quillow --test panic_safety --quiet 2>&1)" ||
+      { printf 'run %s failed:\n%s\n' "$i" "$out"; return 1; }
   done
   echo "20 runs passed"
 }

@@ -113,18 +113,18 @@ impl Dispatch {
         self.subscriber().enter(span)
     }
 
-    // Called from guards' destructors: see `from_drop`.
+    // Called from guards' destructors: see `call_from_drop`.
     pub(crate) fn exit(&self, span: &Id) {
-        self.from_drop(|subscriber| subscriber.exit(span), ())
+        self.call_from_drop(|subscriber| subscriber.exit(span), ())
     }
 
     pub(crate) fn clone_span(&self, span: &Id) -> Id {
         self.subscriber().clone_span(span)
     }
 
-    // Called from span handles' destructors: see `from_drop`.
+    // Called from span handles' destructors: see `call_from_drop`.
     pub(crate) fn try_close(&self, span: Id) -> bool {
-        self.from_drop(|subscriber| subscriber.try_close(span), false)
+        self.call_from_drop(|subscriber| subscriber.try_close(span), false)
     }
 
     // True unless this is the last handle of a scoped subscriber.
@@ -148,7 +148,7 @@ impl Dispatch {
     // is caught, so a subscriber whose destructor callback started the unwinding is not called
     // again until it ends: then the other handles and guards it unwinds through cost no abort.
     #[inline]
-    fn from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
+    fn call_from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
         let me = self.address();
         if thread::panicking() {
             if UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me {
