@@ -163,11 +163,6 @@ impl Dispatch {
                 let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
             }
         }
-        let _ = UNWINDING_FROM.try_with(|from| {
-            if from.get() != 0 {
-                from.set(0)
-            }
-        });
         let mark = Mark(me);
         let value = callback(self.subscriber());
         core::mem::forget(mark);
@@ -181,7 +176,8 @@ impl Dispatch {
 
 thread_local! {
     // The subscriber whose destructor callback panicked on this thread, while that panic may
-    // still unwind (0: none).
+    // still unwind (0: none). A scope that starts forgets it: the subscriber may be gone and
+    // its address taken by another.
     static UNWINDING_FROM: Cell<usize> = const { Cell::new(0) };
 }
 
@@ -387,6 +383,7 @@ impl Scope {
             callsite::add_scoped(Arc::downgrade(arc)).raise_for(&[&dispatch]);
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
+        let _ = UNWINDING_FROM.try_with(|from| from.set(0));
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
         Scope { previous }
     }
