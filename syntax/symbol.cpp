@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace quillow {
 namespace {

@@ -7,9 +7,7 @@
 // with fixed ids.
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "syntax/symbols.def"

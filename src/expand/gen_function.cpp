@@ -2,6 +2,7 @@
 
 #include "src/expand/gen_block.h"
 #include "src/expand/visitors.h"
+#include "syntax/tree/views.h"
 #include "syntax/quote.h"
 
 namespace quillow {
@@ -69,7 +70,7 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   TokenStream wrapped =
       kWrapped.expand(Span::call_site(),
                       {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
-  bool is_async = signature.token(sym::kw_async) != nullptr;
+  bool is_async = SignatureView{signature}.asyncness() != nullptr;
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
 

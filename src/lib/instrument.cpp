@@ -5,6 +5,7 @@
 #include "src/expand/gen_function.h"
 #include "src/lib/item_fn.h"
 #include "syntax/diagnostics.h"
+#include "syntax/tree/views.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"
 #include "syntax/tree/parse.h"
@@ -44,7 +45,7 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, TokenSlice item) {
   NodeRef item_fn = parsed->root();
   NodeRef signature = item_fn.child(NodeKind::Signature);
   std::string fn_name = fn_name_of(signature);
-  if (signature.token(sym::kw_const)) return const_fn_refusal();
+  if (SignatureView{signature}.constness()) return const_fn_refusal();
   // A function that only builds and returns a future gets that future instrumented instead.
   if (std::optional<AsyncInfo> info = from_fn(item_fn))
     return gen_async(*std::move(info), std::move(args), fn_name);

@@ -62,10 +62,18 @@ class Parser {
   // The same, `n` trees ahead.
   bool at_op_at(size_t n, std::string_view op) const;
   bool at_kw(Symbol s, size_t n = 0) const;
-  bool at_ident(size_t n = 0) const;      // non-reserved identifier (raw ones included)
+  // A non-reserved identifier (raw ones included), or one of the words that the 2018 edition
+  // reserved (`async`, `await`, `dyn`, `try`): tokens do not tell the edition, so these read as
+  // names wherever the keyword cannot stand, and the grammar tests for the keyword first where
+  // it can (`async {`, `try {`, `x.await`, `dyn Trait`).
+  bool at_ident(size_t n = 0) const;
+  static bool is_edition_word(const Token& t);
   bool at_any_ident(size_t n = 0) const;  // any identifier
   bool at_group(Delimiter d, size_t n = 0) const;
-  bool at_lifetime(size_t n = 0) const;  // `'` joint + identifier
+  bool at_lifetime(size_t n = 0) const;  // `'` joint + identifier, or a captured one
+  // The trees a lifetime `n` trees ahead takes: 2, or 1 for an invisible group.
+  size_t lifetime_trees(size_t n = 0) const;
+  static bool is_lifetime_group(const Token* t);
   bool at_literal(size_t n = 0) const;
 
   // --- Tree building -------------------------------------------------------------------------
@@ -117,6 +125,7 @@ class Parser {
   bool at_inner_attr() const;
   void attr();
   void meta();
+  void meta_path();
   bool opt_visibility();
   bool at_none_visibility(
       size_t n = 0) const;  // a none-delimited group that holds a visibility or nothing
@@ -132,6 +141,7 @@ class Parser {
   void fn_item(Marker m, bool require_body);
   void signature();
   void abi();
+  static bool is_captured_literal(const Token* t);  // an invisible group holding one literal
   void param_list();
   void param();
   void opt_ret_type();
@@ -139,7 +149,10 @@ class Parser {
   void opt_generic_params();
   void opt_where_clause();
   void bounds(bool allow_plus = true);
-  void bound();
+  void more_bounds(Marker m);
+  Completed bound();
+  bool at_plus_bound() const;
+  bool at_dyn_keyword() const;
   void for_lifetimes();
   void lifetime();
   void struct_item(Marker m);
@@ -164,9 +177,12 @@ class Parser {
   enum class PathStyle { Expr, Type, Mod };
   void path(PathStyle style);
   bool at_path_start() const;
+  bool at_path_start_at(size_t n) const;
   void path_segment(PathStyle style);
   void generic_args();
   void generic_arg();
+  bool at_const_arg() const;
+  void const_arg();
   void paren_args();
   void qself();
   void type(bool allow_plus = true);
@@ -182,8 +198,10 @@ class Parser {
   void range_upper();
 
   // Statements, blocks and expressions (grammar_expr.cpp, grammar_stmt.cpp).
-  void block();           // `{ Attr!* Stmt* }`
-  void block_contents();  // the statements of a block already entered
+  void block();                                // `{ Attr!* Stmt* }`, or a captured one
+  bool at_block(size_t n = 0) const;           // a brace group or a captured block
+  bool at_captured_block(size_t n = 0) const;  // an invisible group holding one brace group
+  void block_contents();                       // the statements of a block already entered
   void stmt();
   void let_stmt(Marker m);
   void expr(uint8_t r = kNone);
@@ -192,6 +210,7 @@ class Parser {
   Completed postfix_expr(Completed lhs, uint8_t r);
   Completed atom_expr_at(Marker m, uint8_t r);
   Completed path_based_expr(Marker m, uint8_t r);
+  bool at_expr_keyword() const;
   Completed loop_expr(Marker m);
   Completed block_like_expr(Marker m, uint8_t r);
   Completed closure_expr(Marker m);
@@ -206,7 +225,7 @@ class Parser {
   void arg_list();                     // `( Expr, ... )` of a call
   size_t attrs_extent() const;         // trees taken by the outer attributes at the cursor
   bool at_expr_start() const;
-  bool is_block_like(NodeKind k) const;
+  bool is_block_like(Completed c) const;
 
  private:
   struct Level {

@@ -43,3 +43,10 @@ macro_rules! e2e_twice {
         2 * $e
     };
 }
+
+#[derive(Debug, Clone, Copy, PartialEq)]
+pub struct Wrap(pub u8);
+
+pub fn wrap(x: u8) -> Wrap {
+    Wrap(x)
+}
