@@ -31,23 +31,20 @@
 
 use crate::console::{time, Filter, SpanEvents};
 use crate::field::{Field, Visit};
-use crate::span::{Attributes, Id, Parent, Record};
-use crate::store::{Entry, SpanStore, Timing};
+use crate::printer::{delegate_to_printer, Printer};
+use crate::span::{Attributes, Id, Record};
+use crate::store::{Entry, Timing};
 use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
 use std::fmt::{self, Write as _};
 use std::io::{self, Write};
-use std::sync::Mutex;
 use std::time::SystemTime;
 
 /// The JSON-lines subscriber: see the [module](self) documentation.
 pub struct Json {
-    filter: Filter,
     with_time: bool,
-    span_events: SpanEvents,
-    writer: Mutex<Box<dyn Write + Send>>,
     // Each span's fields as JSON values, in declaration order; a field recorded again
     // replaces its value.
-    spans: SpanStore<Members>,
+    printer: Printer<Members>,
 }
 
 /// Configures a [`Json`] subscriber.
@@ -86,11 +83,12 @@ impl Builder {
     /// Makes the subscriber.
     pub fn build(self) -> Json {
         Json {
-            filter: self.filter.unwrap_or_else(Filter::from_env),
             with_time: self.with_time,
-            span_events: self.span_events.unwrap_or_else(SpanEvents::from_env),
-            writer: Mutex::new(self.writer.unwrap_or_else(|| Box::new(io::stdout()))),
-            spans: SpanStore::new(),
+            printer: Printer::new(
+                self.filter.unwrap_or_else(Filter::from_env),
+                self.span_events.unwrap_or_else(SpanEvents::from_env),
+                self.writer.unwrap_or_else(|| Box::new(io::stdout())),
+            ),
         }
     }
 
@@ -177,58 +175,26 @@ impl Json {
         let metadata = chain[chain.len() - 1].metadata;
         self.line(metadata, metadata.name(), &fields, chain)
     }
-
-    fn write(&self, line: &str) {
-        let mut writer = self
-            .writer
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner());
-        // Output that cannot be written has nowhere to report that; dropping the line keeps
-        // the program running.
-        let _ = writer
-            .write_all(line.as_bytes())
-            .and_then(|()| writer.flush());
-    }
 }
 
 impl Subscriber for Json {
-    fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
-        if self.filter.enabled(metadata) {
-            Interest::always()
-        } else {
-            Interest::never()
-        }
-    }
-
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        self.filter.enabled(metadata)
-    }
-
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(self.filter.max_level())
-    }
+    delegate_to_printer!();
 
     fn new_span(&self, attributes: &Attributes<'_>) -> Id {
         // Formatted outside every lock: a `Debug` impl may itself emit events.
         let mut fields = Members::default();
         attributes.record(&mut fields);
-        let id = self.spans.insert(attributes, fields);
-        if self.span_events.contains(SpanEvents::NEW) {
-            let line = self.spans.chain(&Parent::Explicit(id.clone()), |chain| {
-                self.lifecycle_line(chain, "new", None)
-            });
-            self.write(&line);
-        }
+        let id = self.printer.spans.insert(attributes, fields);
+        self.printer
+            .opened(&id, |chain| self.lifecycle_line(chain, "new", None));
         id
     }
 
     fn record(&self, span: &Id, values: &Record<'_>) {
         let mut more = Members::default();
         values.record(&mut more);
-        self.spans.update(span, |fields| fields.merge(more));
+        self.printer.spans.update(span, |fields| fields.merge(more));
     }
-
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
 
     fn event(&self, event: &Event<'_>) {
         let mut fields = Members::default();
@@ -236,46 +202,16 @@ impl Subscriber for Json {
         let mut text = String::new();
         fields.write(&mut text);
         let metadata = event.metadata();
-        let line = self.spans.chain(event.parent(), |chain| {
+        let line = self.printer.spans.chain(event.parent(), |chain| {
             self.line(metadata, metadata.name(), &text, chain)
         });
-        self.write(&line);
-    }
-
-    fn enter(&self, span: &Id) {
-        self.spans.enter(span);
-    }
-
-    fn exit(&self, span: &Id) {
-        self.spans.exit(span);
-    }
-
-    fn clone_span(&self, id: &Id) -> Id {
-        self.spans.clone_span(id)
+        self.printer.write(&line);
     }
 
     fn try_close(&self, id: Id) -> bool {
-        let wanted = self.span_events.contains(SpanEvents::CLOSE);
-        let closed = self.spans.close(&id, |chain, timing| {
-            if wanted {
-                Some(self.lifecycle_line(chain, "close", Some(timing)))
-            } else {
-                None
-            }
-        });
-        match closed {
-            Some(line) => {
-                if let Some(line) = line {
-                    self.write(&line);
-                }
-                true
-            }
-            None => false,
-        }
-    }
-
-    fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        self.spans.current()
+        self.printer.close(&id, |chain, timing| {
+            self.lifecycle_line(chain, "close", Some(timing))
+        })
     }
 }
 

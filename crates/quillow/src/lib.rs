@@ -94,6 +94,7 @@ mod level;
 pub mod log_bridge;
 mod macros;
 mod metadata;
+mod printer;
 mod shortcuts;
 pub mod span;
 mod stack;

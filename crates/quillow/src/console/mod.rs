@@ -33,15 +33,15 @@ pub use filter::{Filter, FilterError, ENV_VAR, FALLBACK_ENV_VAR};
 pub use lifecycle::{ParseSpanEventsError, SpanEvents, SPAN_EVENTS_ENV_VAR};
 
 use crate::field::ValueSet;
-use crate::span::{Attributes, Id, Parent, Record};
-use crate::store::{Entry, SpanStore, Timing};
+use crate::printer::{delegate_to_printer, Printer};
+use crate::span::{Attributes, Id, Record};
+use crate::store::{Entry, Timing};
 use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
 pub(crate) use format::FieldWriter;
 use format::Style;
 pub(crate) use lifecycle::write_duration;
 use std::fmt::Write as _;
 use std::io::{self, Write};
-use std::sync::Mutex;
 use std::time::SystemTime;
 
 /// Installs a console subscriber configured from the environment as the global default.
@@ -61,13 +61,10 @@ pub fn try_init() -> Result<(), SetGlobalDefaultError> {
 
 /// The console subscriber: see the [module](self) documentation.
 pub struct Console {
-    filter: Filter,
     style: Style,
     with_time: bool,
-    span_events: SpanEvents,
-    writer: Mutex<Box<dyn Write + Send>>,
     // Each span's fields, already formatted.
-    spans: SpanStore<String>,
+    printer: Printer<String>,
 }
 
 /// Configures a [`Console`].
@@ -128,12 +125,13 @@ impl Builder {
         let to_stderr = self.writer.is_none();
         let ansi = self.ansi.unwrap_or_else(|| to_stderr && colours_wanted());
         Console {
-            filter: self.filter.unwrap_or_else(Filter::from_env),
             style: Style { ansi },
             with_time: self.with_time,
-            span_events: self.span_events.unwrap_or_else(SpanEvents::from_env),
-            writer: Mutex::new(self.writer.unwrap_or_else(|| Box::new(io::stderr()))),
-            spans: SpanStore::new(),
+            printer: Printer::new(
+                self.filter.unwrap_or_else(Filter::from_env),
+                self.span_events.unwrap_or_else(SpanEvents::from_env),
+                self.writer.unwrap_or_else(|| Box::new(io::stderr())),
+            ),
         }
     }
 
@@ -246,6 +244,7 @@ impl Console {
         event.record(&mut writer);
         let message = writer.message.take();
         let spans = self
+            .printer
             .spans
             .chain(event.parent(), |chain| self.span_prefix(chain));
         self.line(event.metadata(), &spans, message.as_deref(), &fields)
@@ -265,45 +264,18 @@ impl Console {
         let metadata = chain[chain.len() - 1].metadata;
         self.line(metadata, &self.span_prefix(chain), Some("close"), &fields)
     }
-
-    fn write(&self, line: &str) {
-        let mut writer = self
-            .writer
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner());
-        // A console that cannot be written to has nowhere to report that; dropping the line
-        // keeps the program running.
-        let _ = writer
-            .write_all(line.as_bytes())
-            .and_then(|()| writer.flush());
-    }
 }
 
 impl Subscriber for Console {
-    fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
-        if self.filter.enabled(metadata) {
-            Interest::always()
-        } else {
-            Interest::never()
-        }
-    }
-
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        self.filter.enabled(metadata)
-    }
-
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(self.filter.max_level())
-    }
+    delegate_to_printer!();
 
     fn new_span(&self, attributes: &Attributes<'_>) -> Id {
         let fields = self.format_fields(attributes.values());
-        let id = self.spans.insert(attributes, fields);
-        if self.span_events.contains(SpanEvents::NEW) {
-            let parent = Parent::Explicit(id.clone());
-            let spans = self.spans.chain(&parent, |chain| self.span_prefix(chain));
-            self.write(&self.line(attributes.metadata(), &spans, Some("new"), ""));
-        }
+        let id = self.printer.spans.insert(attributes, fields);
+        self.printer.opened(&id, |chain| {
+            let spans = self.span_prefix(chain);
+            self.line(attributes.metadata(), &spans, Some("new"), "")
+        });
         id
     }
 
@@ -312,7 +284,7 @@ impl Subscriber for Console {
         if more.is_empty() {
             return;
         }
-        self.spans.update(span, |fields| {
+        self.printer.spans.update(span, |fields| {
             if !fields.is_empty() {
                 fields.push(' ');
             }
@@ -320,45 +292,12 @@ impl Subscriber for Console {
         });
     }
 
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
-
     fn event(&self, event: &Event<'_>) {
-        self.write(&self.event_line(event));
-    }
-
-    fn enter(&self, span: &Id) {
-        self.spans.enter(span);
-    }
-
-    fn exit(&self, span: &Id) {
-        self.spans.exit(span);
-    }
-
-    fn clone_span(&self, id: &Id) -> Id {
-        self.spans.clone_span(id)
+        self.printer.write(&self.event_line(event));
     }
 
     fn try_close(&self, id: Id) -> bool {
-        let wanted = self.span_events.contains(SpanEvents::CLOSE);
-        let closed = self.spans.close(&id, |chain, timing| {
-            if wanted {
-                Some(self.close_line(chain, timing))
-            } else {
-                None
-            }
-        });
-        match closed {
-            Some(line) => {
-                if let Some(line) = line {
-                    self.write(&line);
-                }
-                true
-            }
-            None => false,
-        }
-    }
-
-    fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        self.spans.current()
+        self.printer
+            .close(&id, |chain, timing| self.close_line(chain, timing))
     }
 }
