@@ -258,8 +258,9 @@ pub(crate) fn scoped_count() -> usize {
 }
 
 // While the thread unwinds from a panic, a second one aborts the process (older compilers,
-// Rust 1.63 among them, abort even when it is caught), so then no subscriber is asked: every callsite asks
-// the current subscriber on each call, and every level may be wanted, until the next rebuild.
+// Rust 1.63 among them, abort even when it is caught), so then no subscriber is asked: every
+// callsite asks the current subscriber on each call, and every level may be wanted, until the
+// next rebuild.
 fn rebuild(registry: &mut Registry) -> Panics {
     let mut panics = Panics::default();
     if std::thread::panicking() {
