@@ -150,10 +150,12 @@ clippy_check() {
   cargo clippy -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings
 }
 
-# The runtime's `log` feature, both ways, with the current and the oldest Rust; and the default
-# build of the runtime depends on nothing but the macro crate.
+# The runtime's `log` feature, both ways, with the current and the oldest Rust, and the end-to-end
+# tests with it; and the default build of the runtime depends on nothing but the macro crate.
 log_feature_check() {
   cargo test -p quillow --features log --quiet || return 1
+  # The generated code compiles and behaves the same with the feature on.
+  cargo test -p quillow-e2e --features quillow/log --quiet || return 1
   RUSTC="$OLD_RUST/rustc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" "$OLD_RUST/cargo" test \
     -p quillow --features log --test log_facade --test log_records --quiet || return 1
   local deps
