@@ -153,6 +153,10 @@ fn bystander(stop: Arc<AtomicBool>) -> thread::JoinHandle<usize> {
 
 #[test]
 fn a_panic_in_any_callback_reaches_the_caller() {
+    // The callsites are registered first, so that a scope of a subscriber that panics in
+    // `register_callsite` asks it, here: had the other thread registered them while that scope
+    // was open, the panic would have been dropped there, as it is none of that thread's.
+    assert_works();
     let stop = Arc::new(AtomicBool::new(false));
     let other = bystander(stop.clone());
     let cases = CALLBACKS
