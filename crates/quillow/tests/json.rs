@@ -305,3 +305,29 @@ fn without_lifecycle_lines_only_events_are_written() {
     assert_eq!(lines[0].get("fields").get("n").number(), -1.0);
     assert!(matches!(&lines[0], Value::Object(members) if !members.contains_key("timestamp")));
 }
+
+#[test]
+fn new_lines_carry_the_path_down_to_the_new_span() {
+    let buffer = Buffer::default();
+    let json = Json::builder()
+        .with_filter(Filter::parse("info").unwrap())
+        .with_span_events(SpanEvents::NEW)
+        .with_writer(buffer.clone())
+        .without_time()
+        .build();
+    quillow::with_default(json, || {
+        let outer = quillow::info_span!("outer", a = 1);
+        let _entered = outer.enter();
+        let _inner = quillow::warn_span!("inner", b = "x");
+    });
+    let lines = lines(&buffer);
+    assert_eq!(lines.len(), 2, "{}", buffer.text());
+    let inner = &lines[1];
+    assert_eq!(inner.get("level").str(), "WARN");
+    assert_eq!(inner.get("name").str(), "inner");
+    assert_eq!(inner.get("fields").get("message").str(), "new");
+    let spans = inner.get("spans").array();
+    assert_eq!(spans.len(), 2);
+    assert_eq!(spans[0].get("fields").get("a").number(), 1.0);
+    assert_eq!(spans[1].get("fields").get("b").str(), "x");
+}
