@@ -5,6 +5,8 @@
 //! generated file that includes the paragraph's sources in order: the standard headers and the
 //! templates the sources share are then read and instantiated once per unit instead of once per
 //! source. The units are compiled at the same time, as many at once as cargo's job limit allows.
+//! A paragraph is optimised at `-O2`, or at the level of its `# opt-level: N` line: code that an
+//! expansion spends little time in is cheaper to compile at `-O1`.
 //!
 //! The compiler, its flags, the archiver and the C++ standard library come from the `cc` crate,
 //! with its conventions: `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`, also with a `_<target>` suffix
@@ -23,10 +25,20 @@ const BRIDGE_SOURCE: &str = "bridge/abi.cpp";
 /// The folders whose files the sources include; a change to any file there reruns this script.
 const WATCHED_FOLDERS: [&str; 3] = ["bridge", "src", "syntax"];
 
-/// The optimisation level of the core, whatever the profile: `-O1` would save a fifth of the
-/// compile time but makes expansions about 10% slower (bench/opt_levels.sh), and debug info is
-/// left out, as nobody steps through a macro's C++ in a cargo build.
+/// The optimisation level of a paragraph without an `# opt-level:` line, whatever the profile:
+/// the parser, the syntax tree and the token layer run at `-O1` about 10% slower
+/// (bench/opt_levels.sh). Debug info is left out, as nobody steps through a macro's C++ in a
+/// cargo build.
 const OPT_LEVEL: u32 = 2;
+
+/// The line of a paragraph of `sources.txt` that sets its optimisation level.
+const OPT_LEVEL_LINE: &str = "# opt-level:";
+
+/// One translation unit: the sources of a paragraph of `sources.txt` and its optimisation level.
+struct Unit {
+    sources: Vec<String>,
+    opt_level: u32,
+}
 
 fn main() {
     let root =
@@ -39,7 +51,7 @@ fn main() {
     let unity_dir = out_dir.join("unity");
     fs::create_dir_all(&unity_dir)
         .unwrap_or_else(|e| fail(&format!("cannot create the unity folder: {}", e)));
-    let units = write_units(&unity_dir, &units);
+    let files = write_units(&unity_dir, &units);
 
     let mut build = cc::Build::new();
     build
@@ -53,8 +65,20 @@ fn main() {
     } else {
         build.flag("-std=c++20");
     }
-    let objects = compile_units(&build, &units);
-    for object in &objects {
+    let jobs: Vec<(PathBuf, cc::Tool)> = files
+        .into_iter()
+        .zip(&units)
+        .map(|(file, unit)| (file, build.clone().opt_level(unit.opt_level).get_compiler()))
+        .collect();
+    let mut objects: Vec<(u32, PathBuf)> = units
+        .iter()
+        .map(|u| u.opt_level)
+        .zip(compile_units(&jobs))
+        .collect();
+    // The most optimised objects go first: of an inline function that several units compile, the
+    // linker keeps the first copy it meets.
+    objects.sort_by_key(|(level, _)| std::cmp::Reverse(*level));
+    for (_, object) in &objects {
         build.object(object);
     }
     // Archives the objects and tells cargo to link the archive and the C++ standard library.
@@ -62,23 +86,36 @@ fn main() {
 }
 
 /// The paragraphs of `sources.txt`: runs of lines that name a source, ended by a blank line
-/// (comment lines end none). The bridge is added if the list leaves it out.
-fn read_units(root: &Path) -> Vec<Vec<String>> {
+/// (comment lines end none), each at the level of its `# opt-level: N` line if it has one. The
+/// bridge is added if the list leaves it out.
+fn read_units(root: &Path) -> Vec<Unit> {
     let list = root.join("sources.txt");
     println!("cargo:rerun-if-changed={}", list.display());
     let text = fs::read_to_string(&list)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", list.display(), e)));
-    let mut units: Vec<Vec<String>> = vec![Vec::new()];
+    let new_unit = || Unit {
+        sources: Vec::new(),
+        opt_level: OPT_LEVEL,
+    };
+    let mut units = vec![new_unit()];
     for line in text.lines().map(str::trim) {
+        let unit = units.last_mut().unwrap();
         if line.is_empty() {
-            units.push(Vec::new());
+            units.push(new_unit());
+        } else if let Some(level) = line.strip_prefix(OPT_LEVEL_LINE) {
+            unit.opt_level = level.trim().parse().unwrap_or_else(|_| {
+                fail(&format!("sources.txt: `{}` needs a number", line));
+            });
         } else if !line.starts_with('#') {
-            units.last_mut().unwrap().push(line.replace('\\', "/"));
+            unit.sources.push(line.replace('\\', "/"));
         }
     }
-    units.retain(|u| !u.is_empty());
-    if !units.iter().flatten().any(|s| s == BRIDGE_SOURCE) {
-        units.push(vec![BRIDGE_SOURCE.to_string()]);
+    units.retain(|u| !u.sources.is_empty());
+    if !units.iter().any(|u| u.sources.iter().any(|s| s == BRIDGE_SOURCE)) {
+        units.push(Unit {
+            sources: vec![BRIDGE_SOURCE.to_string()],
+            opt_level: OPT_LEVEL,
+        });
     }
     units
 }
@@ -86,34 +123,35 @@ fn read_units(root: &Path) -> Vec<Vec<String>> {
 /// Writes each unit as `unity/NN-<first source>.cpp`, a file that includes the unit's sources
 /// through the package root on the include path. A file is rewritten only when its text
 /// changes.
-fn write_units(unity_dir: &Path, units: &[Vec<String>]) -> Vec<PathBuf> {
+fn write_units(unity_dir: &Path, units: &[Unit]) -> Vec<PathBuf> {
     units
         .iter()
         .enumerate()
-        .map(|(i, sources)| {
-            let stem = sources[0].trim_end_matches(".cpp").replace('/', "_");
-            let unit = unity_dir.join(format!("{:02}-{}.cpp", i, stem));
-            let text: String = sources
+        .map(|(i, unit)| {
+            let stem = unit.sources[0].trim_end_matches(".cpp").replace('/', "_");
+            let file = unity_dir.join(format!("{:02}-{}.cpp", i, stem));
+            let text: String = unit
+                .sources
                 .iter()
                 .map(|s| format!("#include \"{}\"\n", s))
                 .collect();
-            if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-                fs::write(&unit, text)
-                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.display(), e)));
+            if fs::read_to_string(&file).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&file, text)
+                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", file.display(), e)));
             }
-            unit
+            file
         })
         .collect()
 }
 
-/// Compiles every unit with the compiler `build` describes, up to cargo's job limit at a time,
-/// and returns the objects. Stops the build with every compiler's output when any unit fails.
-fn compile_units(build: &cc::Build, units: &[PathBuf]) -> Vec<PathBuf> {
-    let compiler = build.get_compiler();
-    let msvc = compiler.is_like_msvc();
+/// Compiles every unit file with its compiler, up to cargo's job limit at a time, and returns the
+/// objects in the same order. Stops the build with every compiler's output when any unit fails.
+fn compile_units(units: &[(PathBuf, cc::Tool)]) -> Vec<PathBuf> {
     let objects: Vec<PathBuf> = units
         .iter()
-        .map(|u| u.with_extension(if msvc { "obj" } else { "o" }))
+        .map(|(file, compiler)| {
+            file.with_extension(if compiler.is_like_msvc() { "obj" } else { "o" })
+        })
         .collect();
     let jobs = env::var("NUM_JOBS")
         .ok()
@@ -129,15 +167,16 @@ fn compile_units(build: &cc::Build, units: &[PathBuf]) -> Vec<PathBuf> {
                 if i >= units.len() {
                     break;
                 }
+                let (file, compiler) = &units[i];
                 let mut cmd = compiler.to_command();
-                if msvc {
+                if compiler.is_like_msvc() {
                     let mut out = std::ffi::OsString::from("-Fo");
                     out.push(&objects[i]);
                     cmd.arg(out);
                 } else {
                     cmd.arg("-o").arg(&objects[i]);
                 }
-                cmd.arg("-c").arg(&units[i]);
+                cmd.arg("-c").arg(file);
                 if let Err(report) = run(&mut cmd) {
                     failures.lock().unwrap().push(report);
                 }

@@ -13,9 +13,8 @@ class InternalFailure : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-[[noreturn]] inline void internal_failure(const char* what) {
-  throw InternalFailure(what);
-}
+// Throws an InternalFailure; out of line, so that the many checks inline only a call.
+[[noreturn]] void internal_failure(const char* what);
 
 }  // namespace quillow
 

@@ -4,10 +4,10 @@
 // An error is an ordered list of messages, each a text between a start and an end span. This
 // system always makes errors of one message, and a parse stops at its first error.
 
-#include <optional>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "syntax/check.h"
@@ -23,9 +23,8 @@ struct ErrorMessage {
 
 class Error {
  public:
-  Error(Span span, std::string text) : messages_{ErrorMessage{std::move(text), span, span}} {}
-  Error(Span start, Span end, std::string text)
-      : messages_{ErrorMessage{std::move(text), start, end}} {}
+  Error(Span span, std::string text);
+  Error(Span start, Span end, std::string text);
 
   // The span of the error: its first message's start (compiler spans are never joined).
   Span span() const { return messages_.front().start; }
@@ -36,27 +35,52 @@ class Error {
   std::vector<ErrorMessage> messages_;
 };
 
-// A value or an error.
+// A value or an error: a union with a flag rather than a std::variant, which costs far more to
+// compile, and every file instantiates this for several types.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit on purpose
-  Result(Error error) : v_(std::move(error)) {}  // NOLINT: implicit on purpose
+  Result(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }          // NOLINT: implicit on purpose
+  Result(Error error) : ok_(false) { ::new (&error_) Error(std::move(error)); }  // NOLINT: implicit on purpose
+  Result(const Result& other) : ok_(other.ok_) {
+    if (ok_) {
+      ::new (&value_) T(other.value_);
+    } else {
+      ::new (&error_) Error(other.error_);
+    }
+  }
+  Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(other.ok_) {
+    if (ok_) {
+      ::new (&value_) T(std::move(other.value_));
+    } else {
+      ::new (&error_) Error(std::move(other.error_));
+    }
+  }
+  Result& operator=(const Result& other) { return *this = Result(other); }
+  Result& operator=(Result&& other) noexcept {
+    static_assert(std::is_nothrow_move_constructible_v<T>, "the old value is gone before the move");
+    if (this != &other) {
+      destroy();
+      ::new (this) Result(std::move(other));
+    }
+    return *this;
+  }
+  ~Result() { destroy(); }
 
-  bool ok() const { return v_.index() == 0; }
+  bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
 
   T& value() & {
     QUILLOW_CHECK(ok());
-    return std::get<0>(v_);
+    return value_;
   }
   const T& value() const& {
     QUILLOW_CHECK(ok());
-    return std::get<0>(v_);
+    return value_;
   }
   T&& value() && {
     QUILLOW_CHECK(ok());
-    return std::get<0>(std::move(v_));
+    return std::move(value_);
   }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
@@ -65,15 +89,27 @@ class [[nodiscard]] Result {
 
   const Error& error() const& {
     QUILLOW_CHECK(!ok());
-    return std::get<1>(v_);
+    return error_;
   }
   Error&& error() && {
     QUILLOW_CHECK(!ok());
-    return std::get<1>(std::move(v_));
+    return std::move(error_);
   }
 
  private:
-  std::variant<T, Error> v_;
+  void destroy() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
+
+  bool ok_;
+  union {
+    T value_;
+    Error error_;
+  };
 };
 
 // For parsers that produce nothing but may fail.

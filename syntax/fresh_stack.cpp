@@ -17,14 +17,15 @@ namespace quillow {
 namespace {
 
 struct FreshStackJob {
-  const std::function<void()>* work;
+  void (*work)(void*);
+  void* context;
   SymbolTable* symbols;
   std::exception_ptr error;
 
   void run() noexcept {
     try {
       UseSymbolTable use(symbols);
-      (*work)();
+      work(context);
     } catch (...) {
       error = std::current_exception();
     }
@@ -66,8 +67,8 @@ bool run_fresh_stack_thread(size_t bytes, FreshStackJob& job) {
 
 }  // namespace
 
-bool run_on_fresh_stack(size_t bytes, const std::function<void()>& work) {
-  FreshStackJob job{&work, current_symbol_table(), nullptr};
+bool run_on_fresh_stack(size_t bytes, void (*work)(void*), void* context) {
+  FreshStackJob job{work, context, current_symbol_table(), nullptr};
   if (!run_fresh_stack_thread(bytes, job)) return false;
   if (job.error) std::rethrow_exception(job.error);
   return true;
