@@ -4,7 +4,8 @@
 # flag, one object per source), then runs the expansion, parse-and-print and bridge benchmarks of
 # every build in turn, ROUNDS times, and prints each level's median time per benchmark as a ratio
 # to -O2's. The level `cargo` is the core as the macro crate ships it: the archive that a release
-# `cargo build` of quillow-macros makes, linked into the benchmarks.
+# `cargo build` of quillow-macros makes, linked into the benchmarks; `cargo:DIR` is the same for
+# the checkout in DIR (say, an export of the commit before a change), benchmarks included.
 #
 #   bash bench/opt_levels.sh [ROUNDS] [LEVEL...]     default: 5 rounds, cargo -O1 -O2 -O3
 set -euo pipefail
@@ -20,25 +21,27 @@ trap 'rm -rf "$WORK"' EXIT
 JOBS="${QUILLOW_JOBS:-6}"
 FILTER='BM_ExpandInstrument|BM_BaselineParseAndPrint|BM_BridgeRoundTrip'
 
-for level in "${LEVELS[@]}"; do
+for i in "${!LEVELS[@]}"; do
+  level="${LEVELS[$i]}" build="$WORK/build-$i" src="$ROOT"
   config=(-DCMAKE_CXX_FLAGS_RELEASE="$level")
-  if [ "$level" = cargo ]; then
+  if [ "${level%%:*}" = cargo ]; then
+    [ "$level" != cargo ] && src="$(cd "${level#cargo:}" && pwd)"
     export PATH="$HOME/.cargo/bin:$PATH"
     source "$ROOT/scripts/offline_cargo.sh"
     use_offline_cargo "$ROOT"
-    CARGO_TARGET_DIR="$WORK/cargo-target" cargo build --quiet --release -j "$JOBS" \
-      --manifest-path "$ROOT/Cargo.toml" -p quillow-macros
-    archive="$(find "$WORK/cargo-target/release/build" -name libquillow_core.a | head -n 1)"
+    CARGO_TARGET_DIR="$build/cargo-target" cargo build --quiet --release -j "$JOBS" \
+      --manifest-path "$src/Cargo.toml" -p quillow-macros
+    archive="$(find "$build/cargo-target/release/build" -name libquillow_core.a | head -n 1)"
     config=(-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DQUILLOW_CORE_ARCHIVE="$archive")
   fi
-  cmake -S "$ROOT" -B "$WORK/$level" -G Ninja -DCMAKE_BUILD_TYPE=Release "${config[@]}" >/dev/null
-  cmake --build "$WORK/$level" --target quillow_bench -j "$JOBS" >/dev/null
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${config[@]}" >/dev/null
+  cmake --build "$build" --target quillow_bench -j "$JOBS" >/dev/null
 done
 
 for round in $(seq "$ROUNDS"); do
-  for level in "${LEVELS[@]}"; do
-    "$WORK/$level/quillow_bench" --benchmark_filter="$FILTER" --benchmark_min_time=0.2 \
-      --benchmark_format=csv 2>/dev/null | awk -F, -v l="$level" '/^"BM/ { gsub(/"/, "", $1); print l "\t" $1 "\t" $3 }'
+  for i in "${!LEVELS[@]}"; do
+    "$WORK/build-$i/quillow_bench" --benchmark_filter="$FILTER" --benchmark_min_time=0.2 \
+      --benchmark_format=csv 2>/dev/null | awk -F, -v l="${LEVELS[$i]}" '/^"BM/ { gsub(/"/, "", $1); print l "\t" $1 "\t" $3 }'
   done
 done >"$WORK/runs"
 
