@@ -78,9 +78,13 @@ def read_expected(path):
     return same, wanted
 
 
-def primary(spans):
+def primary(spans, source=None):
+    """The primary span; one inside another crate's macro is followed out to the call in
+    `source` that expanded it, the place rustc shows the programmer."""
     for s in spans:
         if s.get("is_primary"):
+            while source is not None and Path(s["file_name"]).name != source.name and s.get("expansion"):
+                s = s["expansion"]["span"]
             return s
     return None
 
@@ -103,7 +107,7 @@ def diagnostics(source, rlib, deps):
         if not line.startswith("{"):
             continue
         d = json.loads(line)
-        span = primary(d.get("spans", []))
+        span = primary(d.get("spans", []), source)
         if span is None or d["level"] not in ("error", "warning"):
             continue
         found.append((d["level"], span["line_start"], span["column_start"], d["message"]))
