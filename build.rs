@@ -1,13 +1,18 @@
 //! Compiles the C++ core into a static library linked into the macro.
 //!
-//! The sources are the ones listed in `sources.txt`, the same list CMake reads. Each is compiled
-//! by its own compiler process (`$CXX`, else `c++`), several at a time, so a user needs nothing
-//! but a C++ compiler beside cargo.
+//! The sources are the ones listed in `sources.txt`, the same list CMake reads. They are compiled
+//! as a few translation units, one per paragraph of the list (a layer, or a part of one), each a
+//! generated file that includes the paragraph's sources in order: the standard headers and the
+//! templates the sources share are then read and instantiated once per unit instead of once per
+//! source. The units are compiled at the same time, as many at once as cargo's job limit allows.
+//!
+//! The compiler, its flags, the archiver and the C++ standard library come from the `cc` crate,
+//! with its conventions: `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`, also with a `_<target>` suffix
+//! or a `HOST_` prefix, compiler wrappers such as `ccache c++`, and MSVC.
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::Command;
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
@@ -15,122 +20,126 @@ use std::thread;
 /// The C++ side of the bridge; compiled even if it is not listed.
 const BRIDGE_SOURCE: &str = "bridge/abi.cpp";
 
+/// The folders whose files the sources include; a change to any file there reruns this script.
+const WATCHED_FOLDERS: [&str; 3] = ["bridge", "src", "syntax"];
+
+/// The optimisation level of the core, whatever the profile: `-O1` would save a fifth of the
+/// compile time but makes expansions about 10% slower (bench/opt_levels.sh), and debug info is
+/// left out, as nobody steps through a macro's C++ in a cargo build.
+const OPT_LEVEL: u32 = 2;
+
 fn main() {
     let root =
         PathBuf::from(env::var("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var("OUT_DIR").expect("cargo sets OUT_DIR"));
-    for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        println!("cargo:rerun-if-env-changed={}", var);
+    watch_environment();
+    let units = read_units(&root);
+    watch_folders(&root);
+
+    let unity_dir = out_dir.join("unity");
+    fs::create_dir_all(&unity_dir)
+        .unwrap_or_else(|e| fail(&format!("cannot create the unity folder: {}", e)));
+    let units = write_units(&unity_dir, &units);
+
+    let mut build = cc::Build::new();
+    build
+        .cpp(true)
+        .include(&root)
+        .opt_level(OPT_LEVEL)
+        .debug(false);
+    if build.get_compiler().is_like_msvc() {
+        // Standard exceptions, and UTF-8 sources (a string literal holds non-ASCII text).
+        build.flag("/std:c++20").flag("/EHsc").flag("/utf-8");
+    } else {
+        build.flag("-std=c++20");
     }
-
-    let sources = read_sources(&root);
-
-    let cxx = env::var("CXX").unwrap_or_else(|_| "c++".to_string());
-    let extra: Vec<String> = env::var("CXXFLAGS")
-        .unwrap_or_default()
-        .split_whitespace()
-        .map(str::to_string)
-        .collect();
-    let obj_dir = out_dir.join("core");
-    fs::create_dir_all(&obj_dir).expect("cannot create the object folder");
-    let objects = compile_all(&cxx, &extra, &root, &obj_dir, &sources);
-    watch_inputs(&root, &sources, &objects);
-
-    let lib = out_dir.join("libquillow_core.a");
-    let _ = fs::remove_file(&lib);
-    let ar = env::var("AR").unwrap_or_else(|_| "ar".to_string());
-    let mut archive = Command::new(&ar);
-    archive.arg("crs").arg(&lib).args(&objects);
-    run_or_fail(&mut archive, "archiving the core");
-
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static=quillow_core");
-    println!("cargo:rustc-link-lib=dylib={}", cxx_stdlib(&cxx));
+    let objects = compile_units(&build, &units);
+    for object in &objects {
+        build.object(object);
+    }
+    // Archives the objects and tells cargo to link the archive and the C++ standard library.
+    build.compile("quillow_core");
 }
 
-/// The lines of `sources.txt` that name a source, plus the bridge if the list leaves it out.
-fn read_sources(root: &Path) -> Vec<String> {
+/// The paragraphs of `sources.txt`: runs of lines that name a source, ended by a blank line
+/// (comment lines end none). The bridge is added if the list leaves it out.
+fn read_units(root: &Path) -> Vec<Vec<String>> {
     let list = root.join("sources.txt");
     println!("cargo:rerun-if-changed={}", list.display());
     let text = fs::read_to_string(&list)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", list.display(), e)));
-    let mut sources: Vec<String> = text
-        .lines()
-        .map(str::trim)
-        .filter(|l| !l.is_empty() && !l.starts_with('#'))
-        .map(str::to_string)
-        .collect();
-    if !sources.iter().any(|s| s == BRIDGE_SOURCE) {
-        sources.push(BRIDGE_SOURCE.to_string());
+    let mut units: Vec<Vec<String>> = vec![Vec::new()];
+    for line in text.lines().map(str::trim) {
+        if line.is_empty() {
+            units.push(Vec::new());
+        } else if !line.starts_with('#') {
+            units.last_mut().unwrap().push(line.replace('\\', "/"));
+        }
     }
-    sources
+    units.retain(|u| !u.is_empty());
+    if !units.iter().flatten().any(|s| s == BRIDGE_SOURCE) {
+        units.push(vec![BRIDGE_SOURCE.to_string()]);
+    }
+    units
 }
 
-/// Asks cargo to rerun this script when a source or anything it includes from the package
-/// changes, as listed in the dependency files the compiler wrote beside the objects.
-fn watch_inputs(root: &Path, sources: &[String], objects: &[PathBuf]) {
-    let mut inputs: Vec<PathBuf> = sources.iter().map(|s| root.join(s)).collect();
-    for object in objects {
-        let deps = fs::read_to_string(object.with_extension("d")).unwrap_or_default();
-        // "object.o: a.cpp b.h \\\n c.def"; an escaped space belongs to a path.
-        let deps = deps.replace("\\\n", " ").replace("\\ ", "\u{0}");
-        let paths = deps
-            .split_whitespace()
-            .skip(1)
-            .map(|p| PathBuf::from(p.replace('\u{0}', " ")));
-        inputs.extend(paths.filter(|p| p.starts_with(root)));
-    }
-    inputs.sort();
-    inputs.dedup();
-    for input in inputs {
-        println!("cargo:rerun-if-changed={}", input.display());
-    }
-}
-
-/// Compiles every source, one compiler process per source and up to one per CPU at a time.
-/// Stops the build with every compiler's error output when any source fails.
-fn compile_all(
-    cxx: &str,
-    extra: &[String],
-    root: &Path,
-    obj_dir: &Path,
-    sources: &[String],
-) -> Vec<PathBuf> {
-    let objects: Vec<PathBuf> = sources
+/// Writes each unit as `unity/NN-<first source>.cpp`, a file that includes the unit's sources
+/// through the package root on the include path. A file is rewritten only when its text
+/// changes.
+fn write_units(unity_dir: &Path, units: &[Vec<String>]) -> Vec<PathBuf> {
+    units
         .iter()
-        .map(|s| obj_dir.join(format!("{}.o", s.replace(['/', '\\'], "_"))))
+        .enumerate()
+        .map(|(i, sources)| {
+            let stem = sources[0].trim_end_matches(".cpp").replace('/', "_");
+            let unit = unity_dir.join(format!("{:02}-{}.cpp", i, stem));
+            let text: String = sources
+                .iter()
+                .map(|s| format!("#include \"{}\"\n", s))
+                .collect();
+            if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&unit, text)
+                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.display(), e)));
+            }
+            unit
+        })
+        .collect()
+}
+
+/// Compiles every unit with the compiler `build` describes, up to cargo's job limit at a time,
+/// and returns the objects. Stops the build with every compiler's output when any unit fails.
+fn compile_units(build: &cc::Build, units: &[PathBuf]) -> Vec<PathBuf> {
+    let compiler = build.get_compiler();
+    let msvc = compiler.is_like_msvc();
+    let objects: Vec<PathBuf> = units
+        .iter()
+        .map(|u| u.with_extension(if msvc { "obj" } else { "o" }))
         .collect();
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
-        .clamp(1, sources.len().max(1));
+        .clamp(1, units.len().max(1));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::<String>::new());
     thread::scope(|scope| {
         for _ in 0..jobs {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                if i >= sources.len() {
+                if i >= units.len() {
                     break;
                 }
-                let mut cmd = Command::new(cxx);
-                cmd.args(["-std=c++20", "-O2", "-fPIC", "-c"])
-                    .arg("-I")
-                    .arg(root)
-                    .args(extra)
-                    .arg("-MMD")
-                    .arg("-MF")
-                    .arg(objects[i].with_extension("d"))
-                    .arg(root.join(&sources[i]))
-                    .arg("-o")
-                    .arg(&objects[i]);
+                let mut cmd = compiler.to_command();
+                if msvc {
+                    let mut out = std::ffi::OsString::from("-Fo");
+                    out.push(&objects[i]);
+                    cmd.arg(out);
+                } else {
+                    cmd.arg("-o").arg(&objects[i]);
+                }
+                cmd.arg("-c").arg(&units[i]);
                 if let Err(report) = run(&mut cmd) {
-                    failures
-                        .lock()
-                        .unwrap()
-                        .push(format!("compiling {}: {}", sources[i], report));
+                    failures.lock().unwrap().push(report);
                 }
             });
         }
@@ -142,25 +151,20 @@ fn compile_all(
     objects
 }
 
-/// The C++ standard library to link: libc++ on Apple targets (where the compiler is clang),
-/// libstdc++ elsewhere, unless `$CXXSTDLIB` names another.
-fn cxx_stdlib(cxx: &str) -> String {
-    if let Ok(lib) = env::var("CXXSTDLIB") {
-        return lib;
-    }
-    let target = env::var("TARGET").unwrap_or_default();
-    let clang = cxx.contains("clang");
-    if target.contains("apple") || (clang && target.contains("freebsd")) {
-        "c++".to_string()
-    } else {
-        "stdc++".to_string()
-    }
-}
-
-/// Runs `cmd`; on failure, the command line and everything it printed.
-fn run(cmd: &mut Command) -> Result<(), String> {
+/// Runs `cmd`. On success, passes what it printed on to cargo as `cc` does: its error output as
+/// warnings, its standard output (where MSVC echoes each file's name) into the build log only.
+/// On failure, the command line and everything it printed.
+fn run(cmd: &mut std::process::Command) -> Result<(), String> {
     match cmd.output() {
-        Ok(out) if out.status.success() => Ok(()),
+        Ok(out) if out.status.success() => {
+            print!("{}", String::from_utf8_lossy(&out.stdout));
+            for line in String::from_utf8_lossy(&out.stderr).lines() {
+                if !line.trim().is_empty() {
+                    println!("cargo:warning={}", line);
+                }
+            }
+            Ok(())
+        }
         Ok(out) => Err(format!(
             "{:?} exited with {}\n{}{}",
             cmd,
@@ -175,9 +179,47 @@ fn run(cmd: &mut Command) -> Result<(), String> {
     }
 }
 
-fn run_or_fail(cmd: &mut Command, what: &str) {
-    if let Err(report) = run(cmd) {
-        fail(&format!("{}: {}", what, report));
+/// Reruns this script when a file in a folder of the core changes (a source, a header or a
+/// `.def` list), whichever source includes it.
+fn watch_folders(root: &Path) {
+    let mut pending: Vec<PathBuf> = WATCHED_FOLDERS.iter().map(|f| root.join(f)).collect();
+    while let Some(dir) = pending.pop() {
+        let entries = match fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(_) => continue,
+        };
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if path.is_dir() {
+                pending.push(path);
+            } else if path.extension().map_or(false, |e| e != "rs") {
+                println!("cargo:rerun-if-changed={}", path.display());
+            }
+        }
+    }
+}
+
+/// Reruns this script when a variable that `cc` reads changes, in each of the forms it reads.
+fn watch_environment() {
+    let target = env::var("TARGET").unwrap_or_default();
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if host == target { "HOST" } else { "TARGET" };
+    for var in [
+        "CXX",
+        "CXXFLAGS",
+        "AR",
+        "CXXSTDLIB",
+        "CROSS_COMPILE",
+        "CRATE_CC_NO_DEFAULTS",
+    ] {
+        println!("cargo:rerun-if-env-changed={}", var);
+        println!("cargo:rerun-if-env-changed={}_{}", var, target);
+        println!(
+            "cargo:rerun-if-env-changed={}_{}",
+            var,
+            target.replace('-', "_")
+        );
+        println!("cargo:rerun-if-env-changed={}_{}", kind, var);
     }
 }
 

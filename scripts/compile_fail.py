@@ -18,7 +18,8 @@ A case is two files in tests/e2e/compile-fail/:
 
                  also compiles NAME.rs with every `#[instrument...]` attribute line (and the
                  `use quillow::instrument;` line) blanked, and requires the very same
-                 diagnostics, notes included.
+                 diagnostics, notes included. The line `edition YEAR` compiles the case as that
+                 edition of Rust instead of 2021.
 
 The crate is compiled with the rustc that cargo uses, against the `quillow` crate and its macro
 as `cargo build -p quillow` builds them. Usage: compile_fail.py [NAME...]; QUILLOW_UPDATE=1
@@ -36,6 +37,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 CASES = ROOT / "tests" / "e2e" / "compile-fail"
 SAME_MODE = "same-as-without-attribute"
+EDITION = re.compile(r"^edition (\d{4})$")
 LINE = re.compile(r"^(error|warning|note) (\d+):(\d+): (.*)$")
 ATTRIBUTE = re.compile(r"^\s*#\[(quillow::)?instrument\b")
 
@@ -63,7 +65,7 @@ def build_quillow():
 
 
 def read_expected(path):
-    same, wanted = False, []
+    same, wanted, edition = False, [], "2021"
     for n, raw in enumerate(path.read_text().splitlines(), 1):
         line = raw.strip()
         if not line or line.startswith("#"):
@@ -71,11 +73,14 @@ def read_expected(path):
         if line == SAME_MODE:
             same = True
             continue
+        if EDITION.match(line):
+            edition = EDITION.match(line)[1]
+            continue
         m = LINE.match(line)
         if not m:
             sys.exit(f"{path}:{n}: not `KIND LINE:COLUMN: message`: {raw}")
         wanted.append((m[1], int(m[2]), int(m[3]), m[4]))
-    return same, wanted
+    return same, wanted, edition
 
 
 def primary(spans, source=None):
@@ -89,7 +94,7 @@ def primary(spans, source=None):
     return None
 
 
-def diagnostics(source, rlib, deps):
+def diagnostics(source, rlib, deps, edition):
     """rustc's diagnostics for `source` as (kind, line, column, message), notes included.
 
     Only diagnostics with a location in `source` count: the summary lines ("aborting due to
@@ -97,7 +102,7 @@ def diagnostics(source, rlib, deps):
     """
     rustc = os.environ.get("RUSTC", "rustc")
     with tempfile.TemporaryDirectory() as out:
-        cmd = [rustc, "--edition", "2021", "--crate-type", "lib", "--crate-name",
+        cmd = [rustc, "--edition", edition, "--crate-type", "lib", "--crate-name",
                source.stem.replace("-", "_"), "--error-format=json", "--emit=metadata",
                "--out-dir", out, "-L", f"dependency={deps}", "--extern", f"quillow={rlib}",
                str(source)]
@@ -135,8 +140,8 @@ def check(case, rlib, deps):
     expected_path = case.with_suffix(".expected")
     if not expected_path.exists():
         return [f"{expected_path.name} is missing"]
-    same, wanted = read_expected(expected_path)
-    code, got = diagnostics(case, rlib, deps)
+    same, wanted, edition = read_expected(expected_path)
+    code, got = diagnostics(case, rlib, deps, edition)
     problems = []
     if code == 0 and any(k == "error" for k, *_ in wanted):
         problems.append("compiled without errors")
@@ -156,7 +161,7 @@ def check(case, rlib, deps):
         with tempfile.TemporaryDirectory() as tmp:
             plain = Path(tmp) / case.name
             plain.write_text(without_attribute(case.read_text()))
-            _, plain_got = diagnostics(plain, rlib, deps)
+            _, plain_got = diagnostics(plain, rlib, deps, edition)
         if plain_got != got:
             problems.append(f"differs from the same code without the attribute:\n"
                             f"  with:\n{show(got)}\n  without:\n{show(plain_got)}")

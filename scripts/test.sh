@@ -22,8 +22,15 @@ OLD_RUST=/usr/bin
 # ---- Step helpers --------------------------------------------------------------------------
 
 source "$ROOT/scripts/offline_cargo.sh"
+# The crate sources of the parser's corpus test (tests/corpus_test.cpp), of every edition.
+corpus_packages=(librust-serde-dev librust-serde-derive-dev librust-either-dev librust-lazy-static-dev
+  librust-libc-dev librust-regex-dev librust-regex-syntax-dev librust-memchr-dev librust-bitflags-dev
+  librust-itoa-dev librust-anyhow-dev librust-byteorder-dev librust-syn-dev librust-quote-dev
+  librust-proc-macro2-dev librust-cc-dev librust-hashbrown-dev librust-indexmap-dev
+  librust-once-cell-dev librust-rayon-dev librust-rayon-core-dev librust-bumpalo-dev)
 apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
-  "${offline_cargo_packages[@]}")
+  clang libc++-dev libc++abi-dev ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}"
+  "${corpus_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
@@ -104,7 +111,7 @@ clippy_check() {
     echo "cargo clippy is not installed"
     return 77
   fi
-  cargo clippy -p quillow-macros -p quillow-e2e --all-targets -- -D warnings
+  cargo clippy -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings
 }
 
 # Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).
@@ -112,6 +119,33 @@ old_rust_check() {
   "$OLD_RUST/rustc" --version || return 1
   RUSTC="$OLD_RUST/rustc" RUSTDOC="$OLD_RUST/rustdoc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" \
     "$OLD_RUST/cargo" test --workspace --quiet
+}
+
+# Builds the macro crate the ways users do: with clang++, through a compiler wrapper, with
+# warnings as errors (GCC's and clang's), one job at a time, and with clang's libc++, which the
+# BSDs and macOS link (that build also expands the end-to-end cases, so the macro is loaded with
+# it); then compiles every core source with the MinGW-w64 cross compiler, so that the core needs
+# nothing of POSIX or glibc. Each variant keeps its own target folder, so a rerun rebuilds only
+# what changed.
+build_matrix() {
+  local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant name package vars
+  local variants=(
+    "clang|quillow-macros|CXX=clang++ CXXFLAGS='-Wall -Wextra -Werror'"
+    "ccache|quillow-macros|CXX='ccache c++' CCACHE_DIR='$dir/ccache'"
+    "werror|quillow-macros|CXXFLAGS='-Wall -Wextra -Werror'"
+    "jobs-1|quillow-macros|CARGO_BUILD_JOBS=1"
+    "libc++|quillow-e2e|CXX=clang++ CXXFLAGS='-stdlib=libc++ -Wall -Wextra -Werror' CXXSTDLIB=c++"
+  )
+  for variant in "${variants[@]}"; do
+    IFS='|' read -r name package vars <<<"$variant"
+    echo "-- $name: $vars cargo build -p $package"
+    eval "env $vars CARGO_TARGET_DIR='$dir/$name' cargo build -p $package --quiet" || failed=1
+  done
+  echo "-- mingw: x86_64-w64-mingw32-g++-posix -fsyntax-only on every source"
+  grep -v '^#' sources.txt | grep . | xargs -P "$JOBS" -n 1 \
+    x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I "$ROOT" ||
+    failed=1
+  return $failed
 }
 
 # ---- The steps, in order: add_step NAME COMMAND --------------------------------------------
@@ -125,8 +159,10 @@ add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
+add_step build-matrix "build_matrix"
 add_step static-levels "static_level_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
+add_step editions-oracle "python3 tests/parse/editions_oracle.py"
 add_step clippy "clippy_check"
 add_step package "package_check"
 add_step rust-1.63 "old_rust_check"

@@ -140,9 +140,8 @@ Template::Template(std::string_view text) {
   if (!error_.empty()) ops_.clear();
 }
 
-namespace {
-
-// A small array on the stack, on the heap only for large templates.
+// A small array on the stack, on the heap only for large templates. Outside the anonymous
+// namespace because `TemplateExpansion`, a friend of `Template`, holds two.
 template <class T>
 class SmallBuffer {
  public:
@@ -162,6 +161,8 @@ class SmallBuffer {
   std::vector<T> heap_;
   T* data_;
 };
+
+namespace {
 
 constexpr size_t kNoItem = static_cast<size_t>(-1);
 constexpr uint32_t kUnresolved = static_cast<uint32_t>(-1);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace quillow {
 namespace {
@@ -15,10 +17,12 @@ constexpr std::string_view kKnown[] = {
 static_assert(std::size(kKnown) == sym::known_count);
 static_assert(sym::reserved_count == 52, "the language has 52 reserved words");
 
+}  // namespace
+
 // Texts live in large chunks that never move, so the string_views handed out stay valid.
-class Interner {
+class SymbolTable {
  public:
-  Interner() {
+  SymbolTable() {
     texts_.reserve(1024);
     for (std::string_view t : kKnown) add(t);
   }
@@ -78,12 +82,29 @@ class Interner {
   size_t used_ = kChunk;
 };
 
-Interner& table() {
-  thread_local Interner interner;
-  return interner;
+namespace {
+
+thread_local SymbolTable* borrowed_table = nullptr;
+
+SymbolTable& table() {
+  if (borrowed_table) return *borrowed_table;
+  thread_local SymbolTable own;
+  return own;
 }
 
 }  // namespace
+
+SymbolTable* current_symbol_table() {
+  return &table();
+}
+
+UseSymbolTable::UseSymbolTable(SymbolTable* table) : previous_(borrowed_table) {
+  borrowed_table = table;
+}
+
+UseSymbolTable::~UseSymbolTable() {
+  borrowed_table = previous_;
+}
 
 std::string_view Symbol::text() const {
   return table().text(*this);

@@ -7,9 +7,7 @@
 // with fixed ids.
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "syntax/symbols.def"
@@ -45,6 +43,25 @@ Symbol intern(std::string_view text);
 inline bool is_reserved(Symbol s) {
   return s.id < sym::reserved_count;
 }
+
+// The symbol table of the current thread, and the loan of one to another thread: a parse that
+// continues on a thread of its own stack (syntax/fresh_stack.h) reads and interns in the table
+// of the thread that waits for it.
+class SymbolTable;
+SymbolTable* current_symbol_table();
+
+// Makes the current thread use `table` for the life of the object. The thread that owns the
+// table must not touch it meanwhile.
+class UseSymbolTable {
+ public:
+  explicit UseSymbolTable(SymbolTable* table);
+  ~UseSymbolTable();
+  UseSymbolTable(const UseSymbolTable&) = delete;
+  UseSymbolTable& operator=(const UseSymbolTable&) = delete;
+
+ private:
+  SymbolTable* previous_;
+};
 
 // Forgets every symbol interned since the scope began (the known ones stay). Expansions open one
 // at their entry so that nothing is kept from one expansion to the next.

@@ -59,6 +59,9 @@ TEST(InstrumentBody, EightForms) {
       ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = % x)";
   const std::string ev_ret_warn =
       ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = ? x)";
+  // The variants are written through `::std`, so that no prelude is needed.
+  const std::string ok = ":: std :: result :: Result :: Ok (x)";
+  const std::string er = ":: std :: result :: Result :: Err (e)";
   const std::string outer_head = "let __quillow_attr_span = S ; let __quillow_instrument_future = ";
   const std::string outer_tail =
       " ; if ! __quillow_attr_span . is_disabled () {:: quillow :: Instrument :: instrument "
@@ -74,21 +77,22 @@ TEST(InstrumentBody, EightForms) {
            " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
       {{false, nullptr, "", ""},
        sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R "
-            ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            ", F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} ; " +
             ev_ret + " ; x")},
       {{false, "", nullptr, ""},
        sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
-            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} {# [allow "
-            "(clippy :: unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
-            ev_err + " ; Err (e)}}")},
+            "(clippy :: unit_arg)] " +
+            ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}")},
       {{false, "Debug", "Display", ""},
        sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
-            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} {# [allow "
-            "(clippy :: unit_arg)] Ok (x) => {" +
-            ev_ret_disp + " ; Ok (x)} , Err (e) => {" + ev_err_dbg + " ; Err (e)}}")},
+            "(clippy :: unit_arg)] " +
+            ok + " => {" + ev_ret_disp + " ; " + ok + "} , " + er + " => {" + ev_err_dbg + " ; " +
+            er + "}}")},
       {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},
       {{true, nullptr, "warn", ""},
        outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn + " ; x}" +
@@ -96,13 +100,14 @@ TEST(InstrumentBody, EightForms) {
       {{true, "", nullptr, ""},
        outer_head +
            "async move {match async move {body} . await {# [allow (clippy :: "
-           "unit_arg)] Ok (x) => Ok (x) , Err (e) => {" +
-           ev_err + " ; Err (e)}}}" + outer_tail},
+           "unit_arg)] " +
+           ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}}" + outer_tail},
       {{true, "", "", ""},
        outer_head +
            "async move {let __match_scrutinee = async move {body} . await ; match "
-           "__match_scrutinee {# [allow (clippy :: unit_arg)] Ok (x) => {" +
-           ev_ret + " ; Ok (x)} , Err (e) => {" + ev_err + " ; Err (e)}}}" + outer_tail},
+           "__match_scrutinee {# [allow (clippy :: unit_arg)] " +
+           ok + " => {" + ev_ret + " ; " + ok + "} , " + er + " => {" + ev_err + " ; " + er +
+           "}}}" + outer_tail},
   };
   for (const Row& r : rows) {
     SymbolScope scope;
@@ -139,6 +144,28 @@ TEST(InstrumentBody, TemplateTokensOfTheWrapperCarryTheBodySpan) {
       break;
     }
   }
+}
+
+// The causes are taken while the span is being entered in the synchronous form, and, in the
+// asynchronous form, before the future is built, which may move the parameters they borrow.
+TEST(InstrumentBody, FollowsFromRunsBeforeTheFutureTakesTheParameters) {
+  SymbolScope scope;
+  Fixture fx;
+  std::optional<EventArgs> none;
+  TokenStream body = fx.lex("{ body }");
+  TokenStream follows = fx.lex("F;");
+  auto form = [&](bool is_async) {
+    BodyParts p{fx.lex("S"),       follows,  Level::info(), fx.lex("T"), body,
+                Span::call_site(), is_async, &none,         &none};
+    return to_string(instrument_body(p));
+  };
+  EXPECT_EQ(form(true),
+            "let __quillow_attr_span = S ; if ! __quillow_attr_span . is_disabled () {F ;} let "
+            "__quillow_instrument_future = async move {body} ; if ! __quillow_attr_span . "
+            "is_disabled () {:: quillow :: Instrument :: instrument (__quillow_instrument_future "
+            ", __quillow_attr_span) . await} else {__quillow_instrument_future . await}");
+  EXPECT_NE(form(false).find("{__quillow_attr_span = S ; F ; __quillow_attr_guard"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ using testing::at;
 using testing::call_site;
 using testing::Fixture;
 
-std::string joined(const std::vector<Syntax>& attrs) {
+std::string joined(const std::vector<NodeRef>& attrs) {
   std::string s;
-  for (const Syntax& a : attrs) s += (s.empty() ? "" : " | ") + to_string(a.tokens());
+  for (NodeRef a : attrs) s += (s.empty() ? "" : " | ") + to_string(a.tokens());
   return s;
 }
 
@@ -30,10 +30,13 @@ Parts parts_of(const MaybeItemFn& f) {
                to_string(f.body_tokens)};
 }
 
-MaybeItemFn strict(Fixture&, const TokenStream& tokens) {
+// The strict record refers into `tree`, which must outlive it.
+MaybeItemFn strict(Syntax& tree, const TokenStream& tokens) {
   Result<Syntax> item = parse_fn_item(tokens);
   EXPECT_TRUE(item.ok()) << (item.ok() ? "" : item.error().text());
-  return item.ok() ? maybe_item_fn_from(item->root()) : MaybeItemFn{};
+  if (!item.ok()) return MaybeItemFn{};
+  tree = std::move(item).value();
+  return maybe_item_fn_from(tree.root());
 }
 
 TEST(MaybeItemFn, BothWaysSplitAttributesAndKeepTheBody) {
@@ -43,7 +46,8 @@ TEST(MaybeItemFn, BothWaysSplitAttributesAndKeepTheBody) {
       "#[a] /// doc\n #[b] pub(crate) async unsafe fn f<T: Copy>(x: T) -> T where T: Send "
       "{ #![allow(x)] let y = x; y }");
   for (bool lenient : {true, false}) {
-    Result<MaybeItemFn> f = lenient ? parse_maybe_item_fn(tokens) : strict(fx, tokens);
+    Syntax tree;
+    Result<MaybeItemFn> f = lenient ? parse_maybe_item_fn(tokens) : strict(tree, tokens);
     ASSERT_TRUE(f.ok());
     Parts p = parts_of(*f);
     EXPECT_EQ(p.outer, "# [a] | # [doc = \" doc\"] | # [b]");

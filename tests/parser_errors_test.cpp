@@ -48,6 +48,14 @@ TEST(ParserErrors, MessagesAndPlaces) {
       {Piece::Item, "struct S { a }", "expected `:`", "}"},
       {Piece::Item, "impl X", "unexpected end of input, expected curly braces", "<call site>"},
       {Piece::OuterAttr, "#[]", "unexpected end of input, expected identifier", "]"},
+      // A `+` after a reference's type is ambiguous; the bound list stops before it.
+      {Piece::Signature, "fn f(x: &Error + 'static)", "unexpected token, expected `)`", "+"},
+      {Piece::Signature, "fn f(x: &dyn A + B)", "unexpected token, expected `)`", "+"},
+      // Words that are names in the 2015 edition, where only the keyword reading could go on.
+      {Piece::Expr, "async move 1", "expected `|`", "1"},
+      {Piece::Expr, "x.await::<u8>", "unexpected end of input, expected parentheses",
+       "<call site>"},
+      {Piece::Signature, "fn $crate()", "expected identifier", "$crate"},
   };
   for (const Case& c : cases) {
     SymbolScope scope;

@@ -1,12 +1,15 @@
-// Bounded resources: deep nesting is an error value, never a stack overflow, and parse time grows
-// linearly with the input.
+// Bounded resources: nesting as deep as the compiler's own parser reads parses and expands,
+// deeper nesting is an error value, never a stack overflow, and parse time grows linearly with
+// the input.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <functional>
 
+#include "src/attr/instrument_args.h"
 #include "src/expand/visitors.h"
+#include "src/lib/instrument.h"
 #include "syntax/lexer.h"
 #include "syntax/tree/parse.h"
 #include "tests/support/parse_fixture.h"
@@ -65,8 +68,9 @@ std::string outcome(const std::string& src) {
   return out;
 }
 
-TEST(ParserLimits, HundredThousandLevelsOfNestingAreAnError) {
-  const size_t kDeep = 100000;
+// Nesting past the parser's limit of 2^17 levels, beyond what the compiler reads, is an error.
+TEST(ParserLimits, ALimitBeyondTheCompilersIsAnError) {
+  const size_t kDeep = 150000;
   const std::string cases[] = {
       nested("(", "1", ")", kDeep),
       nested("[", "1", "]", kDeep),
@@ -99,13 +103,57 @@ TEST(ParserLimits, HundredThousandLevelsOfNestingAreAnError) {
 // copying, comparing and visiting them must not recurse per level either.
 TEST(ParserLimits, LongChainsParseAndEveryTreeOperationCopesWithTheirDepth) {
   const size_t kLong = 100000;
-  for (const std::string& src :
-       {"fn f() { let x = 1" + repeat(" + 1", kLong) + "; }",
-        "fn f() { let x = a" + repeat(".b()", kLong) + "; }",
-        "fn f() { let x = a" + repeat("?", kLong) + "; }",
-        "fn f() { let x = a" + repeat("[0]", kLong) + "; }",
-        "fn f() { let x = a" + repeat(" as u8", kLong) + "; }"})
+  for (const std::string& src : {"fn f() { let x = 1" + repeat(" + 1", kLong) + "; }",
+                                 "fn f() { let x = a" + repeat(".b()", kLong) + "; }",
+                                 "fn f() { let x = a" + repeat("?", kLong) + "; }",
+                                 "fn f() { let x = a" + repeat("[0]", kLong) + "; }",
+                                 "fn f() { let x = a" + repeat(" as u8", kLong) + "; }"})
     EXPECT_EQ(outcome(src), "ok") << src.substr(0, 40);
+}
+
+// The deepest nesting of each kind that rustc's parser reads at its default stack (measured with
+// `rustc +nightly -Zparse-crate-root-only`; one more level of some of these overflows it) takes
+// the strict path and expands, all on a 2 MiB stack.
+TEST(ParserLimits, AsDeepAsTheCompilersParserReadsExpands) {
+  struct Case {
+    std::string_view before, open, inner, close, after;
+    size_t depth;
+  } cases[] = {
+      {"fn f(x: ", "Vec<", "u8", ">", ") {}", 40000},
+      {"fn f() { g::<", "Vec<", "u8", ">", ">(); }", 40000},
+      {"fn f(x: ", "Box<dyn Fn() -> ", "u8", ">", ") {}", 22000},
+      {"fn f(x: ", "(", "u8,", ")", ") {}", 11000},
+      {"fn f(x: ", "[", "u8", "]", ") {}", 11000},
+      {"fn f() { ", "g(", "", ")", "; }", 11000},
+      {"fn f(x: ", "&", "u8", "", ") {}", 3300},
+      {"fn f(", "&", "x", "", ": u8) {}", 3300},
+      {"fn f(", "(", "x", ")", ": u8) {}", 2600},
+      {"fn f() -> bool { ", "!", "true", "", " }", 5800},
+      {"fn f() { use ", "a::{", "b", "}", "; }", 6600},
+      {"fn f() { a = ", "b = ", "c", "", "; }", 2800},
+      {"fn f() { ", "mod m { ", "", "}", " }", 2500},
+      {"fn f() -> ", "fn() -> ", "u8", "", " { g }", 2300},
+      {"fn f() -> ", "impl Fn() -> ", "u8", "", " { g }", 1200},
+      {"fn f() -> u8 { ", "(", "1", ")", " }", 990},
+      {"fn f() -> u8 { ", "{", "1", "}", " }", 720},
+      {"fn f() { ", "if a { ", "1", " } else { 2 }", " }", 670},
+      {"fn f() { ", "match x { _ => ", "1", " }", " }", 790},
+      {"fn f() { let x = ", "|x| ", "1", "", "; }", 990},
+      {"fn f() { let x = ", "S { a: ", "1", " }", "; }", 820},
+  };
+  for (const Case& c : cases) {
+    std::string src = std::string(c.before) + repeat(c.open, c.depth) + std::string(c.inner) +
+                      repeat(c.close, c.depth) + std::string(c.after);
+    SymbolScope scope;
+    Source s(src);
+    std::string got;
+    on_small_stack([&] {
+      Result<TokenStream> out = instrument_precise(InstrumentArgs(), s.tokens);
+      got = out ? "" : out.error().text();
+      if (out && to_string(*out).find("compile_error") != std::string::npos) got = "an error";
+    });
+    EXPECT_EQ(got, "") << src.substr(0, 60);
+  }
 }
 
 TEST(ParserLimits, ModerateNestingParses) {

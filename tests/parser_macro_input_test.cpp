@@ -81,6 +81,75 @@ TEST(MacroInput, DollarCrateStandsWhereverAPathMay) {
   }
 }
 
+// Captured fragments, each kind where rustc accepts it. `$[...]` is an invisible group.
+TEST(MacroInput, FragmentsInInvisibleGroupsParseStrictly) {
+  const char* cases[] = {
+      // lifetime
+      "fn g<$['a], $['b]: $['a], T: $['a] + Clone>(s: &$['a] str, t: &$['b] mut T) -> &$['a] str "
+      "where $['b]: $['a], T: $['a] { s }",
+      "fn g(&$['a] self, x: Foo<$['a], u8>, y: Box<dyn Tr + $['a]>) -> impl Tr + $['a] { x }",
+      "fn g() { $['outer]: loop { break $['outer]; } $['b]: for _ in x { continue $['b]; } }",
+      "fn g(f: for<$['a]> fn(&$['a] u8)) { $['l]: { break $['l] 1; } }",
+      // path
+      "fn g<T: $[Clone] + $[std::fmt::Debug]>(x: impl $[Clone], y: &dyn $[Tr]) where T: $[Tr] {}",
+      "fn g() { let $[Wrap](v) = $[Wrap](x); if let $[E::A](a) | $[E::B](a) = e {} }",
+      R"(#[$[inline]] #[$[doc] = "text"] #[$[cfg](test)] fn g() {})",
+      // ty
+      "fn g<T: Tr<$[u8]>, const N: $[usize]>(x: $[Vec<u8>], y: &$[str]) -> $[u8] where $[u8]: "
+      "Copy { x as $[u8]; <$[u8]>::default(); <$[u8] as Tr>::f(); Vec::<$[u8]>::new() }",
+      // pat, pat_param
+      "fn g($[(a, b)]: (u8, u8)) { let $[x] = 1; match x { $[1 | 2] => {} $[3]..=$[4] => {} "
+      "$[_] if true => {} } let f = |$[y]: u8| y; }",
+      // expr
+      "fn g() -> [u8; $[2 + 1]] { let x = $[1 + 2] * 3; if $[x > 1] {} match $[x] { _ => $[{ 0 "
+      "}] } $[x].f(); $[x]?; [$[1]; $[3]] }",
+      "fn g() { $[{ 1 }] $[if a { 1 } else { 2 }] let y = 1; }",
+      // literal
+      R"(extern $["C"] fn g(x: Foo<$[3]>) -> Foo<$[-1]> { match x { $[1]..=$[9] => {} _ => {} } })",
+      R"(fn g() { let t: extern $["C"] fn() = h; extern $["C"] { fn h(); } })",
+      "fn g<const N: usize = $[3]>() { let a = [0u8; $[4]]; }",
+      // block
+      "fn g() $[{ 1 }]",
+      "fn g() { if c $[{}] else $[{}] while c $[{}] for x in y $[{}] loop $[{}] let a = unsafe "
+      "$[{ 1 }]; let b = async $[{ 2 }]; let c = const $[{ 3 }]; 'l: $[{}] }",
+      // stmt, item, meta, vis
+      "fn g() { $[let x = 1]; $[x + 1]; $[fn h() {}] $[struct S;] }",
+      "fn g() { $[pub] fn h() {} $[] struct S($[pub(crate)] u8); impl S { $[pub] fn f() {} } }",
+  };
+  for (const char* src : cases) {
+    SymbolScope scope;
+    Source s(src);
+    TokenStream t = none_groups(s.tokens);
+    EXPECT_EQ(strict_problem(t), "") << src;
+  }
+}
+
+// Captured fragments among the attribute's arguments.
+TEST(MacroInput, FragmentsInTheArgumentsExpand) {
+  struct Case {
+    const char* args;
+    const char* shows;  // a piece of the expansion that the arguments make
+  } cases[] = {
+      {R"(name = $["span"], target = $["a::b"], level = $["debug"])",
+       R"(target : "a::b" , :: quillow :: Level :: DEBUG , "span")"},
+      {R"(level = $[2], err(level = $["warn"]), ret(level = $[Level::INFO]))",
+       "event ! (target : module_path ! () , :: quillow :: Level :: WARN"},
+      {R"(level = $[quillow::Level::WARN], fields(x = $[1 + 2], y = %$[a.b], z = ?$[c]))",
+       "y = % a . b"},
+      {R"(parent = $[None], follows_from = $[[a.id()]])", "parent : None"},
+  };
+  for (const Case& c : cases) {
+    SymbolScope scope;
+    Source a(c.args), item("fn f(a: u8) -> Result<u8, u8> { Ok(a) }");
+    TokenStream t = none_groups(a.tokens);
+    Result<TokenStream> out = expand_strictly(t, item.tokens);
+    ASSERT_TRUE(out.ok()) << c.args << ": " << out.error().text();
+    std::string text = to_string(*out);
+    EXPECT_EQ(text.find("compile_error"), std::string::npos) << c.args;
+    EXPECT_NE(text.find(c.shows), std::string::npos) << c.args << "\n" << text;
+  }
+}
+
 // It is no name (as a pattern it is a path, like `crate`).
 TEST(MacroInput, DollarCrateNamesNothing) {
   for (const char* item : {"fn $crate() {}", "fn f<$crate>() {}"}) {

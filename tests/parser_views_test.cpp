@@ -84,3 +84,20 @@ TEST(ParserViews, CallsAndItemStatements) {
 
 }  // namespace
 }  // namespace quillow
+
+namespace quillow {
+namespace {
+
+// The 2015 edition may name a function `async`; only a qualifier before `fn` makes it async.
+TEST(ParserViews, QualifiersAreTheWordsBeforeFn) {
+  SymbolScope scope;
+  testing::Source s("fn async() {}");
+  Result<Syntax> r = parse_fn_item(s.tokens);
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  SignatureView sig = FnItemView{r->root()}.sig();
+  EXPECT_FALSE(sig.asyncness());
+  EXPECT_EQ(ident_text(*sig.name()), "async");
+}
+
+}  // namespace
+}  // namespace quillow

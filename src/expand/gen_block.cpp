@@ -7,13 +7,29 @@
 
 namespace quillow {
 
+namespace {
+
+bool has_cfg_attr(NodeRef param) {
+  for (NodeRef attr : param.children_of(NodeKind::Attr)) {
+    std::string path = path_to_string(attr.child(NodeKind::Meta).child(NodeKind::Path));
+    if (path == "cfg" || path == "cfg_attr") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<ParamField> param_fields(NodeRef params, const Syntax* receiver_type) {
   std::vector<ParamField> out;
   for (NodeRef p : params.child_nodes()) {
+    bool conditional = has_cfg_attr(p);
     if (p.is(NodeKind::Receiver)) {
-      // Whatever its type, a receiver is recorded as `self`, debug-formatted, at its first token.
-      Token self = Token::ident(sym::kw_self, p.span());
-      out.push_back(ParamField{self, self, RecordType::DebugFormatted});
+      // Whatever its type, a receiver is recorded as `self`, debug-formatted. The token is the
+      // receiver's own `self`: the `&` before it may come from another hygiene context, as in
+      // a `macro_rules!` body writing `&$s`.
+      const Token* written = p.token(sym::kw_self);
+      Token self = written ? *written : Token::ident(sym::kw_self, p.span());
+      out.push_back(ParamField{self, self, RecordType::DebugFormatted, conditional});
       continue;
     }
     if (!p.is(NodeKind::Param)) continue;
@@ -24,7 +40,7 @@ std::vector<ParamField> param_fields(NodeRef params, const Syntax* receiver_type
       Token name = b.ident;
       if (receiver_type && ident_text(b.ident) == "_self")
         name = Token::ident(sym::kw_self, b.ident.span);
-      out.push_back(ParamField{name, b.ident, b.record_type});
+      out.push_back(ParamField{name, b.ident, b.record_type, conditional});
     }
   }
   return out;
@@ -41,7 +57,7 @@ bool claims(const Field& f, const Token& field_name) {
 }
 
 bool is_recorded(const ParamField& p, const InstrumentArgs& args) {
-  if (args.skip_all || args.skips.contains(p.field_name)) return false;
+  if (p.conditional || args.skip_all || args.skips.contains(p.field_name)) return false;
   if (args.fields)
     for (const auto& item : args.fields->items)
       if (claims(item.first, p.field_name)) return false;

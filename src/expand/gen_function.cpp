@@ -3,6 +3,7 @@
 #include "src/expand/gen_block.h"
 #include "src/expand/visitors.h"
 #include "syntax/quote.h"
+#include "syntax/tree/views.h"
 
 namespace quillow {
 namespace {
@@ -63,22 +64,22 @@ void print_signature(NodeRef signature, TokenStream& out) {
 TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_view fn_name,
                          const Syntax* receiver_type) {
   TokenStream warnings = args.warnings();
-  NodeRef signature = view.signature->root();
+  NodeRef signature = view.signature;
 
   static const Template kWrapped{"{ $fake_return { $body } }"};
   TokenStream wrapped =
       kWrapped.expand(Span::call_site(),
                       {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
-  bool is_async = signature.token(sym::kw_async) != nullptr;
+  bool is_async = SignatureView{signature}.asyncness() != nullptr;
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
 
   TokenStream out;
-  for (const Syntax& attr : *view.outer_attributes) attr.root().print(out);
-  view.visibility->root().print(out);
+  for (NodeRef attr : *view.outer_attributes) attr.print(out);
+  view.visibility.print(out);
   print_signature(signature, out);
-  size_t braces = out.open_group(Delimiter::Brace, *view.brace_span);
-  for (const Syntax& attr : *view.inner_attributes) attr.root().print(out);
+  size_t braces = out.open_group(Delimiter::Brace, view.brace_span);
+  for (NodeRef attr : *view.inner_attributes) attr.print(out);
   out.append(warnings);
   out.append(body);
   out.close_group(braces);

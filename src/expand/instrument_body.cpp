@@ -53,21 +53,22 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   static const Template kError{
       "$prelude "
       "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] Ok(x) => Ok(x), "
-      "  Err(e) => { $error_event; Err(e) } "
+      "  #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => ::std::result::Result::Ok(x), "
+      "  ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
       "}"};
   static const Template kBoth{
       "$prelude "
       "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] Ok(x) => { $return_event; Ok(x) }, "
-      "  Err(e) => { $error_event; Err(e) } "
+      "  #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => { $return_event; "
+      "::std::result::Result::Ok(x) }, "
+      "  ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
       "}"};
   // The body runs as a closure called once. It goes through a function that takes an `FnOnce`,
   // so that the closure is checked as one: called directly, it would be an `FnMut`, and a body
   // returning a borrow taken through a `&mut` parameter would not compile.
   static const Template kCall{
       "{ "
-      "  fn __quillow_attr_call_once<R, F: ::core::ops::FnOnce() -> R>(f: F) -> R { f() } "
+      "  fn __quillow_attr_call_once<R, F: ::std::ops::FnOnce() -> R>(f: F) -> R { f() } "
       "  __quillow_attr_call_once(move || $body) "
       "}"};
   TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
@@ -90,23 +91,27 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
   static const Template kError{
       "async move { "
       "  match async move $body.await { "
-      "    #[allow(clippy::unit_arg)] Ok(x) => Ok(x), "
-      "    Err(e) => { $error_event; Err(e) } "
+      "    #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => "
+      "::std::result::Result::Ok(x), "
+      "    ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
       "  } "
       "}"};
   static const Template kBoth{
       "async move { "
       "  let __match_scrutinee = async move $body.await; "
       "  match __match_scrutinee { "
-      "    #[allow(clippy::unit_arg)] Ok(x) => { $return_event; Ok(x) }, "
-      "    Err(e) => { $error_event; Err(e) } "
+      "    #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => { $return_event; "
+      "::std::result::Result::Ok(x) }, "
+      "    ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
       "  } "
       "}"};
+  // The causes are taken before the future is built, since the future may move the parameters
+  // they borrow.
   static const Template kOuter{
       "let __quillow_attr_span = $span_expr; "
+      "$( if !__quillow_attr_span.is_disabled() { $follows_from_stmt } )? "
       "let __quillow_instrument_future = $future; "
       "if !__quillow_attr_span.is_disabled() { "
-      "  $follows_from_stmt "
       "  ::quillow::Instrument::instrument(__quillow_instrument_future, __quillow_attr_span) "
       "      .await "
       "} else { "

@@ -23,24 +23,13 @@ bool is_direct(const std::string& name) {
   return false;
 }
 
-// The bound identifier of an identifier pattern: the name after any `ref` and `mut`.
-const Token* ident_of(NodeRef pat) {
-  for (Elem e : pat.children()) {
-    if (!e.is_token()) continue;
-    const Token& t = pat.token_at(e);
-    if (t.is_ident(sym::kw_ref) || t.is_ident(sym::kw_mut) || t.is_ident(sym::kw_box)) continue;
-    if (t.is_ident()) return &t;
-  }
-  return nullptr;
-}
-
 void collect(NodeRef pat, RecordType rt, std::vector<Binding>& out) {
   switch (pat.kind()) {
     case NodeKind::PatIdent:
       // A subpattern after `@` binds too, but only the name is recorded. A `box x` shorthand
       // field is a box pattern, which records nothing.
       if (pat.token(sym::kw_box)) break;
-      if (const Token* id = ident_of(pat)) out.push_back(Binding{*id, rt});
+      if (const Token* id = pattern_ident(pat)) out.push_back(Binding{*id, rt});
       break;
     case NodeKind::PatRef:
       if (NodeRef inner = pat.child(NodeCategory::Pat)) collect(inner, rt, out);
@@ -61,6 +50,17 @@ void collect(NodeRef pat, RecordType rt, std::vector<Binding>& out) {
 }
 
 }  // namespace
+
+const Token* pattern_ident(NodeRef pat) {
+  if (!pat.is(NodeKind::PatIdent)) return nullptr;
+  for (Elem e : pat.children()) {
+    if (!e.is_token()) continue;
+    const Token& t = pat.token_at(e);
+    if (t.is_ident(sym::kw_ref) || t.is_ident(sym::kw_mut) || t.is_ident(sym::kw_box)) continue;
+    if (t.is_ident()) return &t;
+  }
+  return nullptr;
+}
 
 RecordType parse_from_ty(NodeRef type) {
   while (type.is(NodeKind::TypeRef)) type = type.child(NodeCategory::Type);

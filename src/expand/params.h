@@ -24,6 +24,10 @@ struct Binding {
   RecordType record_type;
 };
 
+// The bound name of an identifier pattern (`x`, `mut x`, `ref x`, `x @ ..`), or null for any
+// other pattern.
+const Token* pattern_ident(NodeRef pat);
+
 // The recording of a parameter of declared type `type`: `Direct` when the last path segment,
 // after looking through references, is one of the natively recorded type names (`u8`, `str`,
 // `String`, `NonZeroU64`, `Wrapping`, ...), compared as text; `DebugFormatted` otherwise.

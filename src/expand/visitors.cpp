@@ -25,7 +25,7 @@ void IdentAndTypesRenamer::visit_ident(Tree& tree, Token& ident) {
     if (ident.same_ident(from)) ident = to;
 }
 
-void IdentAndTypesRenamer::visit_type(Tree& tree, NodeSlot slot) {
+bool IdentAndTypesRenamer::visit_type(Tree& tree, NodeSlot slot) {
   for (const auto& [text, replacement] : type_replacements) {
     NodeRef t = tree.node(slot.node(tree));
     if (!t.is(NodeKind::TypePath) || path_to_string(t.child(NodeKind::Path)) != text) continue;
@@ -39,17 +39,16 @@ void IdentAndTypesRenamer::visit_type(Tree& tree, NodeSlot slot) {
     }
     slot.replace(tree, copy);
   }
+  return false;  // types are not entered
 }
 
-void ImplTraitEraser::visit_type(Tree& tree, NodeSlot slot) {
+bool ImplTraitEraser::visit_type(Tree& tree, NodeSlot slot) {
   uint32_t id = slot.node(tree);
-  if (tree.nodes[id].kind != NodeKind::TypeImpl) {
-    walk(tree, id);
-    return;
-  }
+  if (tree.nodes[id].kind != NodeKind::TypeImpl) return true;
   Span at = tree.node(id).span();
   Elem underscore = Elem::make(Elem::Tok, tree.add_token(Token::ident(sym::kw_underscore, at)));
   slot.replace(tree, tree.add_node(NodeKind::TypeInfer, std::span<const Elem>(&underscore, 1)));
+  return false;
 }
 
 Syntax erase_impl_trait(NodeRef type) {

@@ -26,7 +26,7 @@ class IdentAndTypesRenamer : public MutVisitor {
   std::vector<std::pair<Token, Token>> ident_replacements;
 
   void visit_ident(Tree& tree, Token& ident) override;
-  void visit_type(Tree& tree, NodeSlot slot) override;
+  bool visit_type(Tree& tree, NodeSlot slot) override;
 
   // Runs the renamer over the expression `expr`, which may itself be replaced.
   void visit_expr(Syntax& expr) { visit_root(expr); }
@@ -35,7 +35,7 @@ class IdentAndTypesRenamer : public MutVisitor {
 // Replaces every impl-Trait type with the inferred type `_`, carried by the span of its `impl`.
 class ImplTraitEraser : public MutVisitor {
  public:
-  void visit_type(Tree& tree, NodeSlot slot) override;
+  bool visit_type(Tree& tree, NodeSlot slot) override;
 };
 
 // A deep copy of `type` with every impl-Trait type erased; `type` itself is not changed.

@@ -1,11 +1,14 @@
 #include "src/lib/instrument.h"
 
+#include "src/expand/async_info.h"
+#include "src/expand/gen_async.h"
 #include "src/expand/gen_function.h"
 #include "src/lib/item_fn.h"
 #include "syntax/diagnostics.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"
 #include "syntax/tree/parse.h"
+#include "syntax/tree/views.h"
 
 namespace quillow {
 namespace {
@@ -42,9 +45,10 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, TokenSlice item) {
   NodeRef item_fn = parsed->root();
   NodeRef signature = item_fn.child(NodeKind::Signature);
   std::string fn_name = fn_name_of(signature);
-  if (signature.token(sym::kw_const)) return const_fn_refusal();
-  // The boxed-future dispatch will claim functions that only build and return a future here,
-  // before the ordinary wrapper.
+  if (SignatureView{signature}.constness()) return const_fn_refusal();
+  // A function that only builds and returns a future gets that future instrumented instead.
+  if (std::optional<AsyncInfo> info = from_fn(item_fn))
+    return gen_async(*std::move(info), std::move(args), fn_name);
   MaybeItemFn f = maybe_item_fn_from(item_fn);
   return gen_function(f.as_ref(), std::move(args), fn_name, nullptr);
 }
@@ -52,7 +56,7 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, TokenSlice item) {
 TokenStream instrument_speculative(InstrumentArgs args, TokenSlice item) {
   Result<MaybeItemFn> f = parse_maybe_item_fn(item);
   if (!f) return compile_error_tokens(f.error());
-  std::string fn_name = fn_name_of(f->signature.root());
+  std::string fn_name = fn_name_of(f->signature);
   return gen_function(f->as_ref(), std::move(args), fn_name, nullptr);
 }
 

@@ -19,31 +19,42 @@ bool at_inner_attr(const ParseStream& s) {
          next->is_group(Delimiter::Bracket);
 }
 
+// The pieces are parsed into trees of their own, kept in `owned_trees`; the handles are taken
+// once every tree is in place.
 Result<MaybeItemFn> parse_lenient(ParseStream& s) {
   MaybeItemFn f;
+  std::vector<Syntax>& trees = f.owned_trees;
+  size_t outer = 0;
   while (at_outer_attr(s)) {
     Result<Syntax> a = parse_piece(Piece::OuterAttr, s);
     if (!a) return std::move(a).error();
-    f.outer_attributes.push_back(std::move(a).value());
+    trees.push_back(std::move(a).value());
+    ++outer;
   }
   Result<Syntax> vis = parse_piece(Piece::Visibility, s);
   if (!vis) return std::move(vis).error();
-  f.visibility = std::move(vis).value();
+  trees.push_back(std::move(vis).value());
   Result<Syntax> sig = parse_piece(Piece::Signature, s);
   if (!sig) return std::move(sig).error();
-  f.signature = std::move(sig).value();
+  trees.push_back(std::move(sig).value());
   // Inner attributes only here, between the signature and the braces; those inside the braces
   // stay in the body.
   while (at_inner_attr(s)) {
     Result<Syntax> a = parse_piece(Piece::InnerAttr, s);
     if (!a) return std::move(a).error();
-    f.inner_attributes.push_back(std::move(a).value());
+    trees.push_back(std::move(a).value());
   }
   if (!s.peek_group(Delimiter::Brace)) return expected_group(s.cursor(), Delimiter::Brace);
   const Token* body = s.peek();
   s.advance();
   f.brace_span = body->span;
   f.body_tokens = TokenStream(TokenSlice::content(body));
+
+  size_t i = 0;
+  for (; i < outer; ++i) f.outer_attributes.push_back(trees[i].root());
+  f.visibility = trees[i++].root();
+  f.signature = trees[i++].root();
+  for (; i < trees.size(); ++i) f.inner_attributes.push_back(trees[i].root());
   return f;
 }
 
@@ -56,17 +67,15 @@ Result<MaybeItemFn> parse_maybe_item_fn(TokenSlice tokens) {
 MaybeItemFn maybe_item_fn_from(NodeRef item_fn) {
   MaybeItemFn f;
   for (NodeRef attr : item_fn.children_of(NodeKind::Attr))
-    (attr_is_inner(attr) ? f.inner_attributes : f.outer_attributes)
-        .push_back(Syntax::copy_of(attr));
-  NodeRef vis = item_fn.child(NodeKind::Visibility);
-  f.visibility = vis ? Syntax::copy_of(vis) : Syntax::empty_node(NodeKind::Visibility);
-  f.signature = Syntax::copy_of(item_fn.child(NodeKind::Signature));
+    (attr_is_inner(attr) ? f.inner_attributes : f.outer_attributes).push_back(attr);
+  f.visibility = item_fn.child(NodeKind::Visibility);
+  f.signature = item_fn.child(NodeKind::Signature);
   NodeRef block = item_fn.child(NodeKind::Block);
   const Token* braces = block.group();
   f.brace_span = braces ? braces->span : Span::call_site();
   for (NodeRef n : block.child_nodes()) {
     if (n.is(NodeKind::Attr))
-      f.inner_attributes.push_back(Syntax::copy_of(n));
+      f.inner_attributes.push_back(n);
     else
       n.print(f.body_tokens);
   }

@@ -10,27 +10,39 @@
 
 namespace quillow {
 
-// A read-only view of a `MaybeItemFn`, valid while the record lives.
+// A read-only view of a `MaybeItemFn`, valid while the record (and the tree it refers into)
+// lives.
 struct MaybeItemFnView {
-  const std::vector<Syntax>* outer_attributes;
-  const std::vector<Syntax>* inner_attributes;
-  const Syntax* visibility;  // a `Visibility` node, empty when none is written
-  const Syntax* signature;   // a `Signature` node
-  const Span* brace_span;
+  const std::vector<NodeRef>* outer_attributes;
+  const std::vector<NodeRef>* inner_attributes;
+  NodeRef visibility;  // a `Visibility` node, invalid or empty when none is written
+  NodeRef signature;   // a `Signature` node
+  Span brace_span;
   const TokenStream* body_tokens;
 };
 
+// The attributes, visibility and signature are handles into syntax trees: those the record owns
+// after a lenient parse, or the strictly parsed function's own tree, which must then outlive the
+// record. The handles stay valid when the record is moved; it is never copied.
 struct MaybeItemFn {
-  std::vector<Syntax> outer_attributes;
-  std::vector<Syntax> inner_attributes;
-  Syntax visibility;
-  Syntax signature;
+  std::vector<NodeRef> outer_attributes;
+  std::vector<NodeRef> inner_attributes;
+  NodeRef visibility;
+  NodeRef signature;
   Span brace_span;
   TokenStream body_tokens;
+  // The trees of a lenient parse. A vector keeps its elements in place when it is moved.
+  std::vector<Syntax> owned_trees;
+
+  MaybeItemFn() = default;
+  MaybeItemFn(MaybeItemFn&&) = default;
+  MaybeItemFn& operator=(MaybeItemFn&&) = default;
+  MaybeItemFn(const MaybeItemFn&) = delete;
+  MaybeItemFn& operator=(const MaybeItemFn&) = delete;
 
   MaybeItemFnView as_ref() const {
-    return MaybeItemFnView{&outer_attributes, &inner_attributes, &visibility,
-                           &signature,        &brace_span,       &body_tokens};
+    return MaybeItemFnView{&outer_attributes, &inner_attributes, visibility,
+                           signature,         brace_span,        &body_tokens};
   }
 };
 
@@ -38,8 +50,9 @@ struct MaybeItemFn {
 // the braces, and a brace group whose content is kept as tokens. Fails on tokens after it.
 Result<MaybeItemFn> parse_maybe_item_fn(TokenSlice tokens);
 
-// The record of a strictly parsed `ItemFn` (which must have a body): the inner attributes at the
-// start of the body join `inner_attributes`, and the statements are printed back as the body.
+// The record of a strictly parsed `ItemFn` (which must have a body), referring into its tree:
+// the inner attributes at the start of the body join `inner_attributes`, and the statements are
+// printed back as the body.
 MaybeItemFn maybe_item_fn_from(NodeRef item_fn);
 
 }  // namespace quillow

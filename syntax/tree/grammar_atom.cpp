@@ -34,6 +34,7 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
   if (t->is_punct('|')) return closure_expr(m);
   if (t->is_punct('<') || at_op("::")) return path_based_expr(m, r);
   if (!t->is_ident()) fail_here(msg::expected_expression);
+  if (is_edition_word(*t) && !at_expr_keyword()) return path_based_expr(m, r);
   if (t->is_raw() || !is_reserved(t->symbol()) || t->is_ident(sym::kw_self) ||
       t->is_ident(sym::kw_SelfType) || t->is_ident(sym::kw_super) || t->is_ident(sym::kw_crate)) {
     return path_based_expr(m, r);
@@ -49,24 +50,24 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
     if (s == sym::kw_for && at_punct('<', 1)) return closure_expr(m);
     return loop_expr(m);
   }
-  if (s == sym::kw_unsafe && at_group(Delimiter::Brace, 1)) {
+  if (s == sym::kw_unsafe && at_block(1)) {
     bump();
     block();
     return complete(m, NodeKind::ExprUnsafe);
   }
-  if (s == sym::kw_const && at_group(Delimiter::Brace, 1)) {
+  if (s == sym::kw_const && at_block(1)) {
     bump();
     block();
     return complete(m, NodeKind::ExprConst);
   }
-  if (s == sym::kw_try && at_group(Delimiter::Brace, 1)) {
+  if (s == sym::kw_try) {
     bump();
     block();
     return complete(m, NodeKind::ExprTryBlock);
   }
   if (s == sym::kw_async) {
     size_t n = at_kw(sym::kw_move, 1) ? 2 : 1;
-    if (at_group(Delimiter::Brace, n)) {
+    if (at_block(n)) {
       bump_n(n);
       block();
       return complete(m, NodeKind::ExprAsync);
@@ -106,6 +107,15 @@ Completed Parser::atom_expr_at(Marker m, uint8_t r) {
     return complete(m, NodeKind::ExprUnderscore);
   }
   fail_here(msg::expected_expression);
+}
+
+// Whether the `async`, `try`, `await` or `dyn` at the cursor can only be the keyword: `try {`,
+// `async {`, `async move`, `async |x|`. Anywhere else the word is a name of the 2015 edition
+// (`try!(x)`, `async::f()`), which the later editions do not parse at all.
+bool Parser::at_expr_keyword() const {
+  if (at_kw(sym::kw_try)) return at_block(1);
+  if (at_kw(sym::kw_async)) return at_block(1) || at_kw(sym::kw_move, 1) || at_punct('|', 1);
+  return false;
 }
 
 // PathExpr = Path | Path '!' Group | Path '{' Fields '}'  (no struct literal in conditions)
@@ -233,6 +243,7 @@ Completed Parser::closure_expr(Marker m) {
 
 // If = 'if' Cond Block ('else' (If | Block))?   Cond may chain `let` with `&&`.
 Completed Parser::if_expr(Marker m) {
+  if (at_stack_limit()) return on_fresh_stack([&] { return if_expr(m); });
   Depth d(*this);
   expect_kw(sym::kw_if);
   expr(kNoStruct | kLet);
@@ -276,8 +287,7 @@ void Parser::match_arm() {
   }
   expect_op("=>");
   Completed body = expr_bp(1, kStmt);
-  if (!eat_punct(',') && !at_end() && !is_block_like(kind_of(body)))
-    fail(expected_punct(cursor(), ","));
+  if (!eat_punct(',') && !at_end() && !is_block_like(body)) fail(expected_punct(cursor(), ","));
   complete(m, NodeKind::MatchArm);
 }
 

@@ -87,8 +87,12 @@ BinOp binary_op(const Parser& p) {
 
 }  // namespace
 
-bool Parser::is_block_like(NodeKind k) const {
-  switch (k) {
+bool Parser::is_block_like(Completed c) const {
+  // A captured expression or block is as block-like as what it holds: `$b` ends a statement
+  // and needs no comma in a match arm.
+  NodeRef n = tree_.node(stack_[c.pos].index());
+  while (n.is(NodeKind::ExprGroup)) n = n.nth_node(0);
+  switch (n.kind()) {
     case NodeKind::ExprBlock:
     case NodeKind::ExprUnsafe:
     case NodeKind::ExprConst:
@@ -109,7 +113,7 @@ bool Parser::at_expr_start() const {
   if (!t) return false;
   if (t->is_literal() || t->is_group()) return true;
   if (t->is_ident()) {
-    if (t->is_raw() || !is_reserved(t->symbol())) return true;
+    if (t->is_raw() || !is_reserved(t->symbol()) || is_edition_word(*t)) return true;
     static constexpr Symbol kStarts[] = {
         sym::kw_self,     sym::kw_SelfType, sym::kw_super, sym::kw_crate,      sym::kw_true,
         sym::kw_false,    sym::kw_if,       sym::kw_match, sym::kw_loop,       sym::kw_while,
@@ -132,9 +136,10 @@ void Parser::expr(uint8_t r) {
 }
 
 Completed Parser::expr_bp(int min_prec, uint8_t r) {
+  if (at_stack_limit()) return on_fresh_stack([&] { return expr_bp(min_prec, r); });
   Depth d(*this);
   Completed lhs = prefix_expr(r);
-  if ((r & kStmt) && is_block_like(kind_of(lhs))) return lhs;
+  if ((r & kStmt) && is_block_like(lhs)) return lhs;
   uint8_t sub = r & kNoStruct;
   int last = 0;  // the binding power of the operator that made `lhs`
   for (;;) {
@@ -165,6 +170,7 @@ Completed Parser::expr_bp(int min_prec, uint8_t r) {
 // Prefix = Attr* ('-' | '!' | '*' | '&' 'mut'? | '&' 'raw' ('const'|'mut') | 'box') Prefix
 //        | Attr* ('..' | '..=') Expr? | Attr* Postfix
 Completed Parser::prefix_expr(uint8_t r) {
+  if (at_stack_limit()) return on_fresh_stack([&] { return prefix_expr(r); });
   Depth d(*this);
   Marker m = start();
   outer_attrs();
@@ -205,8 +211,7 @@ Completed Parser::prefix_expr(uint8_t r) {
 // Postfix = Atom ('?' | '.' 'await' | '.' Member | '.' Name ('::' GenericArgs)? Args | Args
 //           | '[' Expr ']')*
 Completed Parser::postfix_expr(Completed lhs, uint8_t r) {
-  if ((r & kStmt) && is_block_like(kind_of(lhs)) && !at_punct('?') &&
-      !(at_punct('.') && !at_op("..")))
+  if ((r & kStmt) && is_block_like(lhs) && !at_punct('?') && !(at_punct('.') && !at_op("..")))
     return lhs;
   for (;;) {
     const Token* t = peek();
@@ -218,7 +223,9 @@ Completed Parser::postfix_expr(Completed lhs, uint8_t r) {
     } else if (t->is_punct('.') && !at_op("..")) {
       Marker m = precede(lhs);
       bump();
-      if (eat_kw(sym::kw_await)) {
+      // `x.await()` and `x.await::<T>()` call a method of that name (2015 edition).
+      if (at_kw(sym::kw_await) && !at_group(Delimiter::Parenthesis, 1) && !at_op_at(1, "::")) {
+        bump();
         lhs = complete(m, NodeKind::ExprAwait);
       } else if (at_literal()) {
         // `t.0`, and `t.0.1` which arrives as one float literal; no suffix, no exponent.
@@ -274,12 +281,12 @@ void Parser::arg_list() {
 
 // The atoms, with a label before loops and blocks: `'a: loop {}`, `'b: { ... }`.
 Completed Parser::block_like_expr(Marker m, uint8_t r) {
-  if (at_lifetime() && at_punct(':', 2)) {
+  if (at_lifetime() && at_punct(':', lifetime_trees())) {
     Marker l = start();
     lifetime();
     bump();
     complete(l, NodeKind::Label);
-    if (at_group(Delimiter::Brace)) {
+    if (at_block()) {
       block();
       return complete(m, NodeKind::ExprBlock);
     }

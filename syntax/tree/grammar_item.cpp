@@ -38,19 +38,28 @@ void Parser::attr() {
   complete(m, NodeKind::Attr);
 }
 
-// Meta = SimplePath (DelimitedTokens | '=' Expr)?   The delimited arguments stay unparsed.
+// Meta = (SimplePath | Group(Meta)) (DelimitedTokens | '=' Expr)?
+//   The delimited arguments stay unparsed. `#[$m]` with a `$m:meta` capture, and `#[$p(..)]` or
+//   `#[$p = ..]` with a `$p:path` one, hold an invisible group.
 void Parser::meta() {
-  // `#[$meta]` with a `$meta:meta` capture: the attribute's content is one invisible group.
-  if (at_group(Delimiter::None)) {
-    Depth depth(*this);
-    Marker m = start();
-    enter(Delimiter::None);
-    meta();
-    leave();
-    complete(m, NodeKind::Meta);
-    return;
-  }
+  if (at_stack_limit()) return on_fresh_stack([&] { meta(); });
   Marker m = start();
+  if (at_group(Delimiter::None))
+    read_captured(&Parser::meta);
+  else
+    meta_path();
+  if (at_punct('=') && !at_op("==")) {
+    bump();
+    expr();
+  } else if (peek() && peek()->is_group() && peek()->delimiter() != Delimiter::None) {
+    Marker tt = start();
+    bump_opaque();
+    complete(tt, NodeKind::TokenTree);
+  }
+  complete(m, NodeKind::Meta);
+}
+
+void Parser::meta_path() {
   Marker p = start();
   eat_op("::");
   for (;;) {
@@ -68,19 +77,11 @@ void Parser::meta() {
     bump_n(2);
   }
   complete(p, NodeKind::Path);
-  if (at_punct('=') && !at_op("==")) {
-    bump();
-    expr();
-  } else if (peek() && peek()->is_group() && peek()->delimiter() != Delimiter::None) {
-    Marker tt = start();
-    bump_opaque();
-    complete(tt, NodeKind::TokenTree);
-  }
-  complete(m, NodeKind::Meta);
 }
 
 // Vis = 'pub' ('(' ('crate' | 'self' | 'super' | 'in' SimplePath) ')')?
 bool Parser::opt_visibility() {
+  if (at_stack_limit()) return on_fresh_stack([&] { return opt_visibility(); });
   // A `$vis:vis` capture arrives as an invisible group, empty for the private visibility.
   if (at_none_visibility()) {
     Depth depth(*this);
@@ -138,7 +139,7 @@ Symbol Parser::item_keyword_at(size_t n, size_t* kw_at) const {
       if (!qualifier) return Symbol{};
     } else if (s == sym::kw_extern) {
       const Token* next = nth(n + 1);
-      if (next && next->is_literal()) {
+      if (next && (next->is_literal() || is_captured_literal(next))) {
         *kw_at = n;
         const Token* after = nth(n + 2);
         if (after && after->is_group(Delimiter::Brace)) return sym::kw_extern;
@@ -177,6 +178,7 @@ bool Parser::at_item_start_at(size_t n) const {
 // Item = Attr* Vis? (Fn | Struct | Enum | Union | Trait | Impl | Mod | Use | Const | Static
 //        | TypeAlias | ExternBlock | ExternCrate | MacroRules | MacroCall)
 void Parser::item() {
+  if (at_stack_limit()) return on_fresh_stack([&] { item(); });
   Depth d(*this);
   if (at_group(Delimiter::None) && peek()->value > 0 && !at_none_visibility()) {
     // An `$i:item` capture.
@@ -249,16 +251,7 @@ void Parser::fn_item(Marker m, bool require_body) {
     complete(m, NodeKind::ItemFn);
     return;
   }
-  if (const Token* g = peek(); g && g->is_group(Delimiter::None) && g->value > 0 &&
-                               g[1].is_group(Delimiter::Brace) && g[1].extent() == g->value) {
-    // A `$b:block` capture as the body.
-    enter(Delimiter::None);
-    block();
-    leave();
-    complete(m, NodeKind::ItemFn);
-    return;
-  }
-  if (!at_group(Delimiter::Brace)) fail(expected_group(cursor(), Delimiter::Brace));
+  if (!at_block()) fail(expected_group(cursor(), Delimiter::Brace));
   block();
   complete(m, NodeKind::ItemFn);
 }
@@ -282,14 +275,24 @@ void Parser::signature() {
   complete(m, NodeKind::Signature);
 }
 
-// Abi = 'extern' StringLiteral?
+bool Parser::is_captured_literal(const Token* t) {
+  return t && t->is_group(Delimiter::None) && t->value == 1 && t[1].is_literal();
+}
+
+// Abi = 'extern' (StringLiteral | Group(StringLiteral))?
 void Parser::abi() {
   Marker m = start();
   expect_kw(sym::kw_extern);
-  // Only a string names an ABI (`extern "C"`, `extern r"C"`); `extern 1 fn` is not a function.
-  if (const Token* t = peek();
-      t && t->is_literal() && (t->lit_kind() == LitKind::Str || t->lit_kind() == LitKind::StrRaw))
+  // Only a string names an ABI (`extern "C"`, `extern r"C"`, a `$abi:literal` capture);
+  // `extern 1 fn` is not a function.
+  const Token* t = peek();
+  bool captured = is_captured_literal(t);
+  if (captured) t = t + 1;
+  if (t && t->is_literal() && (t->lit_kind() == LitKind::Str || t->lit_kind() == LitKind::StrRaw)) {
+    if (captured) enter(Delimiter::None);
     bump();
+    if (captured) leave();
+  }
   complete(m, NodeKind::Abi);
 }
 
@@ -313,7 +316,7 @@ void Parser::param() {
   size_t n = 0;
   if (at_punct('&')) {
     n = 1;
-    if (at_lifetime(1)) n += 2;
+    if (at_lifetime(1)) n += lifetime_trees(1);
     if (at_kw(sym::kw_mut, n)) ++n;
   } else if (at_kw(sym::kw_mut)) {
     n = 1;
@@ -521,6 +524,7 @@ void Parser::use_item(Marker m) {
 
 // UseTree = '::'? (Name '::')* (Name ('as' (Name | '_'))? | '*' | '{' UseTrees '}')
 void Parser::use_tree() {
+  if (at_stack_limit()) return on_fresh_stack([&] { use_tree(); });
   Depth d(*this);
   Marker m = start();
   eat_op("::");

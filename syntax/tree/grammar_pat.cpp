@@ -30,19 +30,23 @@ void Parser::pattern() {
 
 // PatternNoAlt = '_' | '..' | Literal | Range | Ident | Path | TupleStruct | Struct | Tuple
 //              | Slice | '&' 'mut'? Pattern | 'box' Pattern | Macro | 'const' Block | Group
+//              | Group(Path) '(' Patterns ')'
 void Parser::pattern_no_alt() {
+  if (at_stack_limit()) return on_fresh_stack([&] { pattern_no_alt(); });
   Depth d(*this);
   const Token* t = peek();
   if (!t) fail_here(msg::expected_pattern);
   Marker m = start();
-  if (t->is_group()) {
+  // `$p(..)` with a `$p:path` capture: the group holds the path of a tuple-struct pattern.
+  bool captured_path = t->is_group(Delimiter::None) && at_group(Delimiter::Parenthesis, 1);
+  if (t->is_group() && !captured_path) {
     Delimiter dl = t->delimiter();
     if (dl == Delimiter::Brace) fail_here(msg::expected_pattern);
     enter(dl);
     if (dl == Delimiter::None) {
       pattern();
       leave();
-      complete(m, NodeKind::PatGroup);
+      pattern_range_end(complete(m, NodeKind::PatGroup));
       return;
     }
     bool tuple = dl == Delimiter::Parenthesis && at_end();
@@ -127,8 +131,14 @@ void Parser::pattern_no_alt() {
     pattern_range_end(lo);
     return;
   }
-  if (!at_path_start()) fail_here(msg::expected_pattern);
-  path(PathStyle::Expr);
+  if (captured_path) {
+    enter(Delimiter::None);
+    path(PathStyle::Expr);
+    leave();
+  } else {
+    if (!at_path_start()) fail_here(msg::expected_pattern);
+    path(PathStyle::Expr);
+  }
   if (at_group(Delimiter::Parenthesis)) {
     enter(Delimiter::Parenthesis);
     while (!at_end()) {
@@ -189,14 +199,19 @@ void Parser::pattern_range_end(Completed lo) {
 
 bool Parser::at_range_upper() const {
   const Token* t = peek();
-  return t && (t->is_literal() || (t->is_punct('-') && at_literal(1)) ||
-               ((at_ident() || at_path_start()) && !t->is_punct('<') && !at_op("..")));
+  return t &&
+         (t->is_literal() || (t->is_punct('-') && at_literal(1)) || t->is_group(Delimiter::None) ||
+          ((at_ident() || at_path_start()) && !t->is_punct('<') && !at_op("..")));
 }
 
-// RangeEnd = '-'? Literal | Path
+// RangeEnd = '-'? Literal | Path | Group(RangeEnd)
 void Parser::range_upper() {
+  if (at_stack_limit()) return on_fresh_stack([&] { range_upper(); });
   Marker e = start();
-  if (at_literal() || at_punct('-')) {
+  if (at_group(Delimiter::None)) {
+    read_captured(&Parser::range_upper);
+    complete(e, NodeKind::PatGroup);
+  } else if (at_literal() || at_punct('-')) {
     eat_punct('-');
     if (!at_literal()) fail_here(msg::expected_pattern);
     bump();

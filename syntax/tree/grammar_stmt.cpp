@@ -3,8 +3,16 @@
 
 namespace quillow::parser {
 
-// Block = '{' InnerAttr* Stmt* '}'
+// Block = '{' InnerAttr* Stmt* '}' | Group(Block)
+//   A `$b:block` capture stands wherever a block may; its group's delimiters go to the node
+//   that holds the block.
 void Parser::block() {
+  if (at_captured_block()) {
+    enter(Delimiter::None);
+    block();
+    leave();
+    return;
+  }
   Marker m = start();
   enter(Delimiter::Brace);
   block_contents();
@@ -17,6 +25,16 @@ void Parser::block_contents() {
   while (!at_end()) stmt();
 }
 
+bool Parser::at_block(size_t n) const {
+  return at_group(Delimiter::Brace, n) || at_captured_block(n);
+}
+
+bool Parser::at_captured_block(size_t n) const {
+  const Token* g = nth(n);
+  return g && g->is_group(Delimiter::None) && g->value > 0 && g[1].is_group(Delimiter::Brace) &&
+         g[1].extent() == g->value;
+}
+
 size_t Parser::attrs_extent() const {
   size_t n = 0;
   while (at_punct('#', n) && at_group(Delimiter::Bracket, n + 1)) n += 2;
@@ -26,6 +44,7 @@ size_t Parser::attrs_extent() const {
 // Stmt = ';' | Attr* 'let' Pattern (':' Type)? ('=' Expr ('else' Block)?)? ';'
 //      | Attr* Vis? Item | Attr* MacroCall ';'? | Attr* Expr ';'? | Group
 void Parser::stmt() {
+  if (at_stack_limit()) return on_fresh_stack([&] { stmt(); });
   Marker m = start();
   if (at_punct(';')) {
     bump();
@@ -42,6 +61,7 @@ void Parser::stmt() {
       let_or_item = inner.at_item_start_at(0);
     }
     if (let_or_item) {
+      Depth d(*this);
       enter(Delimiter::None);
       while (!at_end()) stmt();
       leave();
@@ -79,7 +99,7 @@ void Parser::stmt() {
     complete(m, NodeKind::StmtMacro);
     return;
   }
-  if (!at_end() && !is_block_like(k)) fail(expected_punct(cursor(), ";"));
+  if (!at_end() && !is_block_like(e)) fail(expected_punct(cursor(), ";"));
   complete(m, NodeKind::StmtExpr);
 }
 

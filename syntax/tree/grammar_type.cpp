@@ -17,7 +17,11 @@ bool is_path_keyword(const Token* t) {
 // A path segment's name: a non-reserved identifier or one of `self`, `Self`, `super`, `crate`,
 // `$crate`.
 bool Parser::at_path_start() const {
-  return at_ident() || is_path_keyword(peek()) || at_op("::") || at_punct('<');
+  return at_path_start_at(0);
+}
+
+bool Parser::at_path_start_at(size_t n) const {
+  return at_ident(n) || is_path_keyword(nth(n)) || at_op_at(n, "::") || at_punct('<', n);
 }
 
 // Path = QSelf? '::'? Segment ('::' Segment)*
@@ -31,6 +35,11 @@ void Parser::path(PathStyle style) {
     eat_op("::");
   }
   path_segment(style);
+  path_rest(m, style);
+}
+
+// The `:: Segment` continuation of a path started at `m`; completes the path.
+void Parser::path_rest(Marker m, PathStyle style) {
   // A turbofish after a segment is read by the segment; any other `::` needs a segment after it
   // (use trees, with their `::{` and `::*`, have their own grammar).
   while (at_op("::")) {
@@ -49,10 +58,13 @@ void Parser::path_segment(PathStyle style) {
     bump();
   else
     fail(expected_identifier(cursor()));
-  if (style == PathStyle::Mod) {
-    complete(m, NodeKind::PathSegment);
-    return;
-  }
+  segment_args(style);
+  complete(m, NodeKind::PathSegment);
+}
+
+// The generic or parenthesised arguments after a segment's name.
+void Parser::segment_args(PathStyle style) {
+  if (style == PathStyle::Mod) return;
   bool turbofish = at_op("::") && pos_ + 2 < end_ && pos_[2].is_punct('<');
   if (turbofish) {
     bump_n(2);
@@ -63,7 +75,6 @@ void Parser::path_segment(PathStyle style) {
     paren_args();
   }
   // `Fn::<A>(B)` is not Rust; a turbofish in a type may still be followed by `::`.
-  complete(m, NodeKind::PathSegment);
 }
 
 // QSelf = '<' Type ('as' Path)? '>'   `<T as Iterator>`, `<[u8]>`
@@ -78,6 +89,7 @@ void Parser::qself() {
 
 // GenericArgs = '<' (GenericArg (',' GenericArg)* ','?)? '>'
 void Parser::generic_args() {
+  if (at_stack_limit()) return on_fresh_stack([&] { generic_args(); });
   Depth d(*this);
   Marker m = start();
   expect_punct('<');
@@ -96,71 +108,67 @@ void Parser::generic_arg() {
     lifetime();
     return;
   }
-  if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1)) ||
-      at_kw(sym::kw_true) || at_kw(sym::kw_false)) {
-    Marker m = start();
-    if (at_group(Delimiter::Brace)) {
-      block();
-    } else {
-      eat_punct('-');
-      bump();
-    }
-    complete(m, NodeKind::ConstArg);
+  if (at_const_arg()) {
+    const_arg();
     return;
   }
-  if (at_ident()) {
-    // An associated item binding: the name, optional arguments, then `=` or `:`.
-    size_t after = 1;
-    if (at_punct('<', 1)) {
-      // Skip the balanced arguments to see what follows them.
-      const Token* t = pos_ + 1;
-      int depth = 0;
-      for (; t < end_; t += t->extent()) {
-        if (t->is_punct('<'))
-          ++depth;
-        else if (t->is_punct('>') &&
-                 !(t > pos_ && t[-1].is_punct('-') && t[-1].spacing() == Spacing::Joint)) {
-          if (--depth == 0) break;
-        }
-      }
-      after = t < end_ ? static_cast<size_t>(t + 1 - pos_) : 0;
+  if (at_ident() && !at_kw(sym::kw_dyn) && !at_kw(sym::kw_safe)) {
+    // `Name = T`, `Name: Bounds`, `Name<'a> = T`; the name and its arguments are read once, and
+    // are the first segment of a type's path when no `=` or `:` follows them (`dyn` and `safe`
+    // may start other types).
+    Marker m = start();
+    bump();
+    segment_args(PathStyle::Type);
+    if (at_punct('=') && !at_op("==")) {
+      bump();
+      if (at_const_arg())
+        const_arg();
+      else
+        type();
+      complete(m, NodeKind::AssocBinding);
+      return;
     }
-    if (after != 0 && pos_ + after < end_) {
-      const Token& n = pos_[after];
-      bool binding = n.is_punct('=') && !(n.spacing() == Spacing::Joint &&
-                                          pos_ + after + 1 < end_ && pos_[after + 1].is_punct('='));
-      bool constraint =
-          n.is_punct(':') && !(n.spacing() == Spacing::Joint && pos_ + after + 1 < end_ &&
-                               pos_[after + 1].is_punct(':'));
-      if (binding || constraint) {
-        Marker m = start();
-        bump();
-        if (at_punct('<')) generic_args();
-        if (binding) {
-          bump();
-          if (at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1))) {
-            Marker c = start();
-            if (at_group(Delimiter::Brace))
-              block();
-            else {
-              eat_punct('-');
-              bump();
-            }
-            complete(c, NodeKind::ConstArg);
-          } else {
-            type();
-          }
-          complete(m, NodeKind::AssocBinding);
-        } else {
-          bump();
-          if (!at_punct(',') && !at_punct('>')) bounds();
-          complete(m, NodeKind::AssocConstraint);
-        }
-        return;
-      }
+    if (at_punct(':') && !at_op("::")) {
+      bump();
+      if (!at_punct(',') && !at_punct('>')) bounds();
+      complete(m, NodeKind::AssocConstraint);
+      return;
     }
+    complete(m, NodeKind::PathSegment);
+    path_rest(m, PathStyle::Type);
+    type_after_path(m, true);
+    return;
   }
   type();
+}
+
+// ConstArg = Block | '-'? Literal | 'true' | 'false' | Group(ConstArg)   `{ N + 1 }`, `-1`, a
+//   `$n:literal` capture
+bool Parser::at_const_arg() const {
+  const Token* t = peek();
+  if (!t) return false;
+  if (t->is_group(Delimiter::None) && t->value > 0) {
+    const Token& first = t[1];
+    return first.is_literal() || first.is_group(Delimiter::Brace) ||
+           (first.is_punct('-') && t->value > 1 && t[2].is_literal()) ||
+           first.is_ident(sym::kw_true) || first.is_ident(sym::kw_false);
+  }
+  return at_literal() || at_group(Delimiter::Brace) || (at_punct('-') && at_literal(1)) ||
+         at_kw(sym::kw_true) || at_kw(sym::kw_false);
+}
+
+void Parser::const_arg() {
+  if (at_stack_limit()) return on_fresh_stack([&] { const_arg(); });
+  Marker m = start();
+  if (at_group(Delimiter::None)) {
+    read_captured(&Parser::const_arg);
+  } else if (at_group(Delimiter::Brace)) {
+    block();
+  } else {
+    eat_punct('-');
+    bump();
+  }
+  complete(m, NodeKind::ConstArg);
 }
 
 // ParenArgs = '(' (Type (',' Type)* ','?)? ')' RetType?   `Fn(u8, &str) -> bool`
@@ -195,9 +203,12 @@ bool Parser::at_type_start() const {
   return false;
 }
 
-// Type = Path | '&' Lifetime? 'mut'? Type | '*' ('const'|'mut') Type | '[' Type (';' Expr)? ']'
-//      | '(' Types ')' | FnPtr | 'impl' Bounds | 'dyn' Bounds | '!' | '_' | Macro | Group
+// Type = Path ('+' Bounds)? | '&' Lifetime? 'mut'? Type | '*' ('const'|'mut') Type
+//      | '[' Type (';' Expr)? ']' | '(' Types ')' | FnPtr | 'impl' Bounds | 'dyn' Bounds | '!'
+//      | '_' | Macro | Group
+//   `Iterator<Item = u8> + Send` is a trait object without `dyn` (where `+` may follow).
 void Parser::type(bool allow_plus) {
+  if (at_stack_limit()) return on_fresh_stack([&] { type(allow_plus); });
   Depth d(*this);
   const Token* t = peek();
   if (!t) fail_here(msg::expected_type);
@@ -260,7 +271,7 @@ void Parser::type(bool allow_plus) {
     complete(m, NodeKind::TypeInfer);
     return;
   }
-  if (t->is_ident(sym::kw_impl) || t->is_ident(sym::kw_dyn)) {
+  if (t->is_ident(sym::kw_impl) || (t->is_ident(sym::kw_dyn) && at_dyn_keyword())) {
     bump();
     bounds(allow_plus);
     complete(m, t->is_ident(sym::kw_impl) ? NodeKind::TypeImpl : NodeKind::TypeDyn);
@@ -273,6 +284,12 @@ void Parser::type(bool allow_plus) {
       return;
     }
     path(PathStyle::Type);
+    Completed bound = complete(m, NodeKind::TraitBound);
+    if (!(allow_plus && at_plus_bound())) {
+      retag(bound, NodeKind::TypeBareTrait);
+      return;
+    }
+    more_bounds(m);
     complete(m, NodeKind::TypeBareTrait);
     return;
   }
@@ -289,12 +306,44 @@ void Parser::type(bool allow_plus) {
   }
   if (!at_path_start()) fail_here(msg::expected_type);
   path(PathStyle::Type);
+  type_after_path(m, allow_plus);
+}
+
+// What may follow the path of a type started at `m`: `!` and a group make a macro call, `+` and
+// bounds a trait object without `dyn`.
+void Parser::type_after_path(Marker m, bool allow_plus) {
   if (at_macro_bang()) {
     macro_tail(Marker{m.pos});
     complete(m, NodeKind::TypeMacro);
     return;
   }
+  if (allow_plus && at_plus_bound()) {
+    // A trait object without `dyn`, `Iterator<Item = u8> + Send`: every edition parses it
+    // (the 2021 edition refuses it after parsing).
+    complete(m, NodeKind::TraitBound);
+    more_bounds(m);
+    complete(m, NodeKind::TypeBareTrait);
+    return;
+  }
   complete(m, NodeKind::TypePath);
+}
+
+// `dyn` starts a trait object when a bound follows it; otherwise it is a name of the 2015
+// edition (`dyn::Type`, `Vec<dyn>`). `dyn ::path::Trait` is a trait object, as code generated
+// by other macros writes it.
+bool Parser::at_dyn_keyword() const {
+  const Token* t = nth(1);
+  if (!t) return false;
+  if (t->is_group()) return !t->is_group(Delimiter::Brace) && !t->is_group(Delimiter::Bracket);
+  if (t->is_ident())
+    return at_ident(1) || is_path_keyword(t) || t->is_ident(sym::kw_for) ||
+           t->is_ident(sym::kw_const) || t->is_ident(sym::kw_async);
+  return at_op_at(1, "::") || at_lifetime(1) || t->is_punct('?') || t->is_punct('~');
+}
+
+// A `+` that continues a list of bounds, not `+=`.
+bool Parser::at_plus_bound() const {
+  return at_punct('+') && !at_op("+=");
 }
 
 // FnPtr = ForLifetimes? 'unsafe'? Abi? 'fn' '(' FnPtrParams ')' RetType?
@@ -330,7 +379,16 @@ void Parser::fn_ptr_type(Marker m) {
 void Parser::bounds(bool allow_plus) {
   Marker m = start();
   bound();
-  while (allow_plus && at_punct('+') && !at_op("+=")) {
+  if (allow_plus) {
+    more_bounds(m);
+    return;
+  }
+  complete(m, NodeKind::Bounds);
+}
+
+// The `+ Bound` continuation of a list of bounds started at `m`; completes the list.
+void Parser::more_bounds(Marker m) {
+  while (at_plus_bound()) {
     bump();
     const Token* t = peek();
     if (!t || t->is_punct(',') || t->is_punct('>') || t->is_punct('=') || t->is_punct(';') ||
@@ -341,14 +399,13 @@ void Parser::bounds(bool allow_plus) {
   complete(m, NodeKind::Bounds);
 }
 
-// Bound = Lifetime | 'use' '<' Args '>' | '(' Bound ')' | '~'? 'const'? 'async'? ('?'|'!')?
-//         ForLifetimes? Path
-void Parser::bound() {
+// Bound = Lifetime | 'use' '<' Args '>' | '(' Bound ')' | Group(Bound)
+//       | '~'? 'const'? 'async'? ('?'|'!')? ForLifetimes? Path
+Completed Parser::bound() {
   Marker m = start();
   if (at_lifetime()) {
     lifetime();
-    complete(m, NodeKind::LifetimeBound);
-    return;
+    return complete(m, NodeKind::LifetimeBound);
   }
   if (at_kw(sym::kw_use)) {
     bump();
@@ -361,15 +418,15 @@ void Parser::bound() {
       if (!eat_punct(',')) break;
     }
     expect_punct('>');
-    complete(m, NodeKind::UseBound);
-    return;
+    return complete(m, NodeKind::UseBound);
   }
-  if (at_group(Delimiter::Parenthesis)) {
-    enter(Delimiter::Parenthesis);
-    bound();
+  if (at_group(Delimiter::Parenthesis) || at_group(Delimiter::None)) {
+    // `(Trait)`, or a `$tr:path` capture (`T: $tr`), which is as much a bound as what it holds.
+    Delimiter d = peek()->delimiter();
+    enter(d);
+    NodeKind inner = kind_of(bound());
     leave();
-    complete(m, NodeKind::TraitBound);
-    return;
+    return complete(m, d == Delimiter::None ? inner : NodeKind::TraitBound);
   }
   if (at_punct('~')) {
     bump();
@@ -377,11 +434,12 @@ void Parser::bound() {
   } else {
     eat_kw(sym::kw_const);
   }
-  eat_kw(sym::kw_async);
+  // `async Fn()`; a trait named `async` (2015 edition) is a plain path.
+  if (at_kw(sym::kw_async) && (at_path_start_at(1) || at_kw(sym::kw_for, 1))) bump();
   if (!eat_punct('?')) eat_punct('!');
   if (at_kw(sym::kw_for)) for_lifetimes();
   path(PathStyle::Type);
-  complete(m, NodeKind::TraitBound);
+  return complete(m, NodeKind::TraitBound);
 }
 
 // ForLifetimes = 'for' GenericParams   `for<'a, 'b>`
@@ -392,11 +450,17 @@ void Parser::for_lifetimes() {
   complete(m, NodeKind::ForLifetimes);
 }
 
-// Lifetime = '\'' Name   `'a`, `'static`, `'_`
+// Lifetime = '\'' Name | Group(Lifetime)   `'a`, `'static`, `'_`, a `$l:lifetime` capture
 void Parser::lifetime() {
   Marker m = start();
   if (!at_lifetime()) fail_here(msg::expected_lifetime);
-  bump_n(2);
+  if (is_lifetime_group(peek())) {
+    enter(Delimiter::None);
+    lifetime();
+    leave();
+  } else {
+    bump_n(2);
+  }
   complete(m, NodeKind::Lifetime);
 }
 
@@ -422,16 +486,13 @@ void Parser::generic_params() {
       expect_punct(':');
       type();
       if (eat_punct('=')) {
-        Marker c = start();
-        if (at_group(Delimiter::Brace))
-          block();
-        else if (at_literal() || (at_punct('-') && at_literal(1))) {
-          eat_punct('-');
-          bump();
+        if (at_const_arg()) {
+          const_arg();
         } else {
+          Marker c = start();
           type();
+          complete(c, NodeKind::ConstArg);
         }
-        complete(c, NodeKind::ConstArg);
       }
       complete(p, NodeKind::ConstParam);
     } else {

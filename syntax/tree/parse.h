@@ -9,8 +9,9 @@
 // `advance_to` it. `scope` is the span that errors at the end of the slice point at: the call
 // site for a whole input, the closing delimiter's span inside a group.
 //
-// Every parse is bounded: nesting deeper than the parser's limit is an error value, never a deep
-// recursion, and time grows linearly with the input.
+// Every parse is bounded: it reads nesting as deep as rustc's parser does, continuing on fresh
+// stacks past the first few hundred levels, so that no input overflows a stack; nesting deeper
+// than the parser's limit is an error value; and time grows linearly with the input.
 
 #include "syntax/error.h"
 #include "syntax/parse_stream.h"

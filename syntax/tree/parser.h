@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "syntax/diagnostics.h"
 #include "syntax/error.h"
+#include "syntax/fresh_stack.h"
 #include "syntax/token.h"
 #include "syntax/tree/tree.h"
 
@@ -43,8 +45,14 @@ enum Restrict : uint8_t {
 class Parser {
  public:
   // The nesting limit. Every level of expression, type, pattern, block or item nesting costs one
-  // or two units; frames are small, so this stays far inside a 2 MiB stack.
-  static constexpr int kMaxDepth = 256;
+  // or two units (a few hundred bytes of stack each), so rustc's own parser, which overflows its
+  // stack first, reaches about 40,000 units with nested generic types and 70,000 with nested
+  // `Box<dyn Fn() -> ...>`. The first levels run on the caller's stack, kept far inside 2 MiB;
+  // every further share runs on a fresh stack of its own (`on_fresh_stack`).
+  static constexpr int kMaxDepth = 1 << 17;
+  static constexpr int kCallerStackLevels = 256;
+  static constexpr int kFreshStackLevels = 4096;
+  static constexpr size_t kFreshStackBytes = size_t{16} << 20;
 
   Parser(TokenSlice input, Span scope, Tree& tree);
 
@@ -62,10 +70,18 @@ class Parser {
   // The same, `n` trees ahead.
   bool at_op_at(size_t n, std::string_view op) const;
   bool at_kw(Symbol s, size_t n = 0) const;
-  bool at_ident(size_t n = 0) const;      // non-reserved identifier (raw ones included)
+  // A non-reserved identifier (raw ones included), or one of the words that the 2018 edition
+  // reserved (`async`, `await`, `dyn`, `try`): tokens do not tell the edition, so these read as
+  // names wherever the keyword cannot stand, and the grammar tests for the keyword first where
+  // it can (`async {`, `try {`, `x.await`, `dyn Trait`).
+  bool at_ident(size_t n = 0) const;
+  static bool is_edition_word(const Token& t);
   bool at_any_ident(size_t n = 0) const;  // any identifier
   bool at_group(Delimiter d, size_t n = 0) const;
-  bool at_lifetime(size_t n = 0) const;  // `'` joint + identifier
+  bool at_lifetime(size_t n = 0) const;  // `'` joint + identifier, or a captured one
+  // The trees a lifetime `n` trees ahead takes: 2, or 1 for an invisible group.
+  size_t lifetime_trees(size_t n = 0) const;
+  static bool is_lifetime_group(const Token* t);
   bool at_literal(size_t n = 0) const;
 
   // --- Tree building -------------------------------------------------------------------------
@@ -92,12 +108,18 @@ class Parser {
   void enter(Delimiter d);
   // Leaves the current group; tokens left inside are an error.
   void leave();
+  // Reads the content of the invisible group at the cursor with `read`, one level deeper.
+  void read_captured(void (Parser::*read)());
 
   [[noreturn]] void fail(Error e);
   [[noreturn]] void fail_here(std::string_view text);
   [[noreturn]] void fail_unexpected();
 
-  // Raises the nesting depth for the life of the guard.
+  // Raises the nesting depth for the life of the guard. Past the levels of the current stack it
+  // fails, so a grammar function that recurses first checks `at_stack_limit` and continues on a
+  // fresh stack:
+  //   if (at_stack_limit()) return on_fresh_stack([&] { return type(allow_plus); });
+  //   Depth d(*this);
   class Depth {
    public:
     explicit Depth(Parser& p);
@@ -106,6 +128,9 @@ class Parser {
    private:
     Parser& p_;
   };
+  bool at_stack_limit() const { return depth_ - stack_base_ >= stack_levels(); }
+  template <class F>
+  auto on_fresh_stack(F&& work) -> decltype(work());
 
   void finish_root();
 
@@ -117,6 +142,7 @@ class Parser {
   bool at_inner_attr() const;
   void attr();
   void meta();
+  void meta_path();
   bool opt_visibility();
   bool at_none_visibility(
       size_t n = 0) const;  // a none-delimited group that holds a visibility or nothing
@@ -132,6 +158,7 @@ class Parser {
   void fn_item(Marker m, bool require_body);
   void signature();
   void abi();
+  static bool is_captured_literal(const Token* t);  // an invisible group holding one literal
   void param_list();
   void param();
   void opt_ret_type();
@@ -139,7 +166,10 @@ class Parser {
   void opt_generic_params();
   void opt_where_clause();
   void bounds(bool allow_plus = true);
-  void bound();
+  void more_bounds(Marker m);
+  Completed bound();
+  bool at_plus_bound() const;
+  bool at_dyn_keyword() const;
   void for_lifetimes();
   void lifetime();
   void struct_item(Marker m);
@@ -164,14 +194,20 @@ class Parser {
   enum class PathStyle { Expr, Type, Mod };
   void path(PathStyle style);
   bool at_path_start() const;
+  bool at_path_start_at(size_t n) const;
   void path_segment(PathStyle style);
+  void path_rest(Marker m, PathStyle style);
+  void segment_args(PathStyle style);
   void generic_args();
   void generic_arg();
+  bool at_const_arg() const;
+  void const_arg();
   void paren_args();
   void qself();
   void type(bool allow_plus = true);
   void type_no_bounds() { type(false); }
   void fn_ptr_type(Marker m);
+  void type_after_path(Marker m, bool allow_plus);
   bool at_type_start() const;
 
   // Patterns (grammar_pat.cpp).
@@ -182,8 +218,10 @@ class Parser {
   void range_upper();
 
   // Statements, blocks and expressions (grammar_expr.cpp, grammar_stmt.cpp).
-  void block();           // `{ Attr!* Stmt* }`
-  void block_contents();  // the statements of a block already entered
+  void block();                                // `{ Attr!* Stmt* }`, or a captured one
+  bool at_block(size_t n = 0) const;           // a brace group or a captured block
+  bool at_captured_block(size_t n = 0) const;  // an invisible group holding one brace group
+  void block_contents();                       // the statements of a block already entered
   void stmt();
   void let_stmt(Marker m);
   void expr(uint8_t r = kNone);
@@ -192,6 +230,7 @@ class Parser {
   Completed postfix_expr(Completed lhs, uint8_t r);
   Completed atom_expr_at(Marker m, uint8_t r);
   Completed path_based_expr(Marker m, uint8_t r);
+  bool at_expr_keyword() const;
   Completed loop_expr(Marker m);
   Completed block_like_expr(Marker m, uint8_t r);
   Completed closure_expr(Marker m);
@@ -206,7 +245,7 @@ class Parser {
   void arg_list();                     // `( Expr, ... )` of a call
   size_t attrs_extent() const;         // trees taken by the outer attributes at the cursor
   bool at_expr_start() const;
-  bool is_block_like(NodeKind k) const;
+  bool is_block_like(Completed c) const;
 
  private:
   struct Level {
@@ -220,9 +259,31 @@ class Parser {
   const Token* end_;
   Span scope_;
   std::vector<Level> levels_;
+  int stack_levels() const { return stack_base_ == 0 ? kCallerStackLevels : kFreshStackLevels; }
+
   Tree& tree_;
   std::vector<Elem> stack_;
   int depth_ = 0;
+  int stack_base_ = 0;  // the depth at which the current stack took over
 };
+
+template <class F>
+auto Parser::on_fresh_stack(F&& work) -> decltype(work()) {
+  struct Restore {
+    Parser& p;
+    int base;
+    ~Restore() { p.stack_base_ = base; }
+  } restore{*this, stack_base_};
+  stack_base_ = depth_;
+  using R = decltype(work());
+  if constexpr (std::is_void_v<R>) {
+    if (!run_on_fresh_stack(kFreshStackBytes, [&] { work(); })) fail_here(msg::nesting_too_deep);
+  } else {
+    R result{};
+    if (!run_on_fresh_stack(kFreshStackBytes, [&] { result = work(); }))
+      fail_here(msg::nesting_too_deep);
+    return result;
+  }
+}
 
 }  // namespace quillow::parser

@@ -42,11 +42,17 @@ bool Parser::at_kw(Symbol s, size_t n) const {
   return t && t->is_ident(s);
 }
 
+bool Parser::is_edition_word(const Token& t) {
+  return t.is_ident(sym::kw_async) || t.is_ident(sym::kw_await) || t.is_ident(sym::kw_dyn) ||
+         t.is_ident(sym::kw_try);
+}
+
 bool Parser::at_ident(size_t n) const {
   const Token* t = nth(n);
+  if (!t || !t->is_ident()) return false;
   // `$crate` is not reserved, but names nothing: it only starts a path.
-  return t && t->is_ident() && (t->is_raw() || !is_reserved(t->symbol())) &&
-         !t->is_ident(sym::kw_dollar_crate);
+  if (t->is_raw() || is_edition_word(*t)) return true;
+  return !is_reserved(t->symbol()) && !t->is_ident(sym::kw_dollar_crate);
 }
 
 bool Parser::at_any_ident(size_t n) const {
@@ -59,10 +65,28 @@ bool Parser::at_group(Delimiter d, size_t n) const {
   return t && t->is_group(d);
 }
 
+namespace {
+
+// `'` joint and an identifier, at `t` of a scope ending at `end`.
+bool is_plain_lifetime(const Token* t, const Token* end) {
+  return t && t->is_punct('\'') && t->spacing() == Spacing::Joint && t + 1 < end && t[1].is_ident();
+}
+
+}  // namespace
+
 bool Parser::at_lifetime(size_t n) const {
   const Token* t = nth(n);
-  return t && t->is_punct('\'') && t->spacing() == Spacing::Joint && t + 1 < end_ &&
-         t[1].is_ident();
+  if (is_lifetime_group(t)) return true;
+  return is_plain_lifetime(t, end_);
+}
+
+bool Parser::is_lifetime_group(const Token* t) {
+  // A `$l:lifetime` capture: an invisible group of exactly the two tokens.
+  return t && t->is_group(Delimiter::None) && t->value == 2 && is_plain_lifetime(t + 1, t + 3);
+}
+
+size_t Parser::lifetime_trees(size_t n) const {
+  return is_lifetime_group(nth(n)) ? 1 : 2;
 }
 
 bool Parser::at_literal(size_t n) const {
@@ -196,6 +220,13 @@ void Parser::leave() {
   levels_.pop_back();
 }
 
+void Parser::read_captured(void (Parser::*read)()) {
+  Depth d(*this);
+  enter(Delimiter::None);
+  (this->*read)();
+  leave();
+}
+
 void Parser::fail(Error e) {
   throw ParseFailure{std::move(e)};
 }
@@ -209,7 +240,9 @@ void Parser::fail_unexpected() {
 }
 
 Parser::Depth::Depth(Parser& p) : p_(p) {
-  if (++p_.depth_ > kMaxDepth) p_.fail_here(msg::nesting_too_deep);
+  ++p_.depth_;
+  if (p_.depth_ > kMaxDepth || p_.depth_ - p_.stack_base_ > p_.stack_levels())
+    p_.fail_here(msg::nesting_too_deep);
 }
 
 void Parser::finish_root() {

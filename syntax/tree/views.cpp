@@ -7,6 +7,16 @@ bool attr_is_inner(NodeRef attr) {
   return kids.size() > 1 && kids[1].is_token() && attr.token_at(kids[1]).is_punct('!');
 }
 
+const Token* SignatureView::qualifier(Symbol s) const {
+  for (Elem e : node.children()) {
+    if (!e.is_token()) continue;  // the ABI node
+    const Token& t = node.token_at(e);
+    if (t.is_ident(sym::kw_fn)) break;
+    if (t.is_ident(s)) return &t;
+  }
+  return nullptr;
+}
+
 TokenStream SignatureView::qualifier_tokens() const {
   TokenStream out;
   for (Elem e : node.children()) {

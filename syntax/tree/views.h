@@ -24,14 +24,17 @@ struct SignatureView {
   QUILLOW_SIGNATURE_FIELDS(QUILLOW_VIEW_FIELD)
 #undef QUILLOW_VIEW_FIELD
 
+  // The qualifier keyword `s` when written before `fn`: after it, `async` is the name of a
+  // function of the 2015 edition.
+  const Token* qualifier(Symbol s) const;
   const Token* constness() const {
-    return node.token(sym::kw_const);
+    return qualifier(sym::kw_const);
   }
   const Token* asyncness() const {
-    return node.token(sym::kw_async);
+    return qualifier(sym::kw_async);
   }
   const Token* unsafety() const {
-    return node.token(sym::kw_unsafe);
+    return qualifier(sym::kw_unsafe);
   }
   const Token* fn_token() const {
     return node.token(sym::kw_fn);

@@ -12,10 +12,8 @@ bool is_visited_ident(const Token& t) {
 void MutVisitor::visit(Tree& tree, NodeSlot slot) {
   uint32_t id = slot.node(tree);
   if (id == Tree::kNone) return;
-  if (is_type(tree.nodes[id].kind))
-    visit_type(tree, slot);
-  else
-    walk(tree, id);
+  if (is_type(tree.nodes[id].kind) && !visit_type(tree, slot)) return;
+  walk(tree, slot.node(tree));
 }
 
 void MutVisitor::walk(Tree& tree, uint32_t id) {
@@ -36,10 +34,9 @@ void MutVisitor::walk(Tree& tree, uint32_t id) {
     } else if (e.is_node()) {
       NodeKind k = tree.nodes[e.index()].kind;
       if (k == NodeKind::TokenTree) continue;
-      if (is_type(k))
-        visit_type(tree, NodeSlot{first + next});
-      else
-        stack.emplace_back(e.index(), 0);
+      NodeSlot slot{first + next};
+      if (is_type(k) && !visit_type(tree, slot)) continue;
+      stack.emplace_back(slot.node(tree), 0);
     }
   }
 }

@@ -8,8 +8,9 @@
 // and `crate` are not identifiers here. The tokens of macro invocations and attribute arguments
 // stay opaque: only a macro's path is visited.
 //
-// The default `visit_type` walks into the type, so a visitor that overrides only that hook still
-// reaches nested types by calling `walk`.
+// `visit_type` returns whether the walk goes on into the node then in the slot; the default
+// does. The walk keeps its own stack, so types nested any number of levels deep cost no
+// recursion.
 
 #include <cstdint>
 
@@ -40,7 +41,11 @@ class MutVisitor {
     (void)tree;
     (void)ident;
   }
-  virtual void visit_type(Tree& tree, NodeSlot slot) { walk(tree, slot.node(tree)); }
+  virtual bool visit_type(Tree& tree, NodeSlot slot) {
+    (void)tree;
+    (void)slot;
+    return true;
+  }
 
   // Visits the node in `slot` itself: the type hook for a type, else the default traversal.
   void visit(Tree& tree, NodeSlot slot);

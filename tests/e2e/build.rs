@@ -1,6 +1,5 @@
-//! Writes, for each instrumented source file, its twin without the attribute: the same text with
-//! every `#[instrument...]` line and the `use quillow::instrument;` line blanked, so that line and
-//! column numbers stay the same. The tests then compare both crates' behaviour.
+//! Writes, for each instrumented source file, its twin without the attribute (see twin.rs). The
+//! tests then compare both crates' behaviour.
 //!
 //! `modern.rs` holds syntax newer than Rust 1.63 and is compiled only by Rust 1.77 or later.
 
@@ -8,6 +7,9 @@ use std::env;
 use std::fs;
 use std::path::PathBuf;
 use std::process::Command;
+
+#[path = "twin.rs"]
+mod twin;
 
 const CASES: &[&str] = &["src/cases.rs", "src/modern.rs", "src/fragments.rs"];
 
@@ -20,16 +22,7 @@ const WIDTH: usize = 1000;
 
 fn main() {
     let out = PathBuf::from(env::var("OUT_DIR").unwrap());
-    for case in CASES {
-        println!("cargo:rerun-if-changed={}", case);
-        let text = fs::read_to_string(case).unwrap();
-        let name = case.rsplit('/').next().unwrap();
-        fs::write(
-            out.join(format!("plain_{}", name)),
-            without_attribute(&text),
-        )
-        .unwrap();
-    }
+    twin::write_twins(CASES, &out);
     fs::write(out.join("deep.rs"), deeply_nested(DEPTH)).unwrap();
     fs::write(out.join("wide.rs"), many_parameters(WIDTH)).unwrap();
     let minor = rustc_minor();
@@ -39,19 +32,6 @@ fn main() {
     if minor >= 77 {
         println!("cargo:rustc-cfg=quillow_modern_rust");
     }
-}
-
-fn without_attribute(text: &str) -> String {
-    let mut out = String::new();
-    for line in text.lines() {
-        let t = line.trim_start();
-        let attribute = t.starts_with("#[instrument") || t.starts_with("#[quillow::instrument");
-        if !(attribute || t == "use quillow::instrument;") {
-            out.push_str(line);
-        }
-        out.push('\n');
-    }
-    out
 }
 
 /// An annotated function whose body holds `depth` nested groups, inside a macro call so that

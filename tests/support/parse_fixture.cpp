@@ -44,6 +44,19 @@ TokenStream none_groups(TokenSlice tokens) {
   return out;
 }
 
+std::vector<NodeRef> functions_with_bodies(NodeRef root) {
+  std::vector<NodeRef> out;
+  std::vector<NodeRef> todo{root};
+  while (!todo.empty()) {
+    NodeRef n = todo.back();
+    todo.pop_back();
+    if (n.is(NodeKind::ItemFn) && n.child(NodeKind::Block)) out.push_back(n);
+    std::vector<NodeRef> kids = n.child_nodes();
+    todo.insert(todo.end(), kids.rbegin(), kids.rend());
+  }
+  return out;
+}
+
 std::string shape(NodeRef n) {
   std::string out(kind_name(n.kind()));
   std::vector<NodeRef> kids = n.child_nodes();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/error.h"
 #include "syntax/source_map.h"
@@ -27,6 +28,9 @@ TokenStream none_groups(TokenSlice tokens);
 // The node kinds of a subtree as `Kind(Child Child ...)`, tokens left out, e.g.
 // `ExprBinary(ExprPath(Path(PathSegment)) ExprLit)`.
 std::string shape(NodeRef n);
+
+// Every function item with a body under `root`, at any depth (methods, nested functions).
+std::vector<NodeRef> functions_with_bodies(NodeRef root);
 
 // "error: MESSAGE @ POINTED-TEXT" for an error value, with the source text its span covers.
 std::string describe_error(const SourceMap& map, const Error& e);

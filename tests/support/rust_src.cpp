@@ -1,6 +1,7 @@
 #include "tests/support/rust_src.h"
 
 #include <algorithm>
+#include <string>
 
 namespace quillow::testing {
 
@@ -13,6 +14,20 @@ fs::path library_dir() {
     if (e.path().filename().string().rfind("rustc-", 0) == 0 &&
         fs::is_directory(e.path() / "library"))
       found.push_back(e.path() / "library");
+  std::sort(found.begin(), found.end());
+  return found.empty() ? fs::path() : found.back();
+}
+
+fs::path packaged_crate_dir(std::string_view name) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  std::string prefix = std::string(name) + "-";
+  for (const auto& e : fs::directory_iterator("/usr/share/cargo/registry", ec)) {
+    std::string dir = e.path().filename().string();
+    if (dir.size() > prefix.size() && dir.compare(0, prefix.size(), prefix) == 0 &&
+        dir[prefix.size()] >= '0' && dir[prefix.size()] <= '9')
+      found.push_back(e.path());
+  }
   std::sort(found.begin(), found.end());
   return found.empty() ? fs::path() : found.back();
 }

@@ -170,3 +170,39 @@ macro_rules! make_literal_pair {
 }
 
 make_literal_pair!(sub_literal, -1, -2.5);
+
+/// Parameters under `cfg`, one whose condition is off and one whose condition is on: the
+/// compiler removes the first only after the macro has run.
+#[instrument]
+pub fn conditional_params(
+    #[cfg(any())] removed: u8,
+    #[cfg(any(unix, not(unix)))] kept: u8,
+    other: u8,
+) -> u8 {
+    kept + other
+}
+
+#[derive(Debug)]
+pub struct Counter(pub u8);
+
+// A method made by `macro_rules!` whose receiver is written `&$s`: the `&` comes from the
+// macro's body, `self` from the caller.
+macro_rules! make_getter {
+    ($s:ident, $name:ident) => {
+        impl Counter {
+            #[instrument]
+            pub fn $name(&$s) -> u8 {
+                $s.0
+            }
+        }
+    };
+}
+
+make_getter!(self, get);
+
+/// A function returning a future built by an async block, which borrows nothing.
+#[instrument]
+#[allow(clippy::manual_async_fn)]
+pub fn ready_later() -> impl std::future::Future<Output = u32> {
+    async { 11 }
+}

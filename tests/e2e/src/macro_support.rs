@@ -43,3 +43,17 @@ macro_rules! e2e_twice {
         2 * $e
     };
 }
+
+#[derive(Debug, Clone, Copy, PartialEq)]
+pub struct Wrap(pub u8);
+
+pub fn wrap(x: u8) -> Wrap {
+    Wrap(x)
+}
+
+/// A type with a const parameter, given as a captured literal.
+pub struct Width<const N: usize>;
+
+impl<const N: usize> Width<N> {
+    pub const VALUE: usize = N;
+}

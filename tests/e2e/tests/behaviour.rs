@@ -96,6 +96,15 @@ fn functions_made_by_macro_rules() {
     assert_eq!(instrumented::add_i64(-5, 8), 1);
     assert_eq!(instrumented::sub_literal(), plain::sub_literal());
     assert_eq!(instrumented::sub_literal(), (-1, -2.5));
+    assert_eq!(instrumented::Counter(4).get(), plain::Counter(4).get());
+}
+
+#[test]
+fn parameters_under_cfg() {
+    assert_eq!(
+        instrumented::conditional_params(1, 2),
+        plain::conditional_params(1, 2)
+    );
 }
 
 struct NoopWaker;
@@ -119,6 +128,10 @@ fn async_functions() {
     assert_eq!(
         block_on(instrumented::async_double(21)),
         block_on(plain::async_double(21))
+    );
+    assert_eq!(
+        block_on(instrumented::ready_later()),
+        block_on(plain::ready_later())
     );
 }
 

@@ -1,0 +1,18 @@
+// A crate of the 2015 edition has no `core` at its crate root: the generated code names what it
+// needs through `::std`.
+extern crate quillow;
+use quillow::instrument;
+
+#[instrument(err, ret)]
+pub fn parse(ok: bool) -> Result<u8, String> {
+    if ok {
+        Ok(1)
+    } else {
+        Err("no".to_string())
+    }
+}
+
+#[instrument(ret)]
+pub fn double(n: u8) -> u8 {
+    n * 2
+}
