@@ -83,12 +83,18 @@ def read_expected(path):
     return same, wanted, edition
 
 
-def primary(spans, source=None):
-    """The primary span; one inside another crate's macro is followed out to the call in
-    `source` that expanded it, the place rustc shows the programmer."""
+def in_other_crate(span):
+    """True for a span in a source file outside the end-to-end crate, such as the runtime's."""
+    path = (ROOT / span["file_name"]).resolve()
+    return CASES.parent not in path.parents
+
+
+def primary(spans):
+    """The primary span; one inside another crate's macro is followed out to the call that
+    expanded it, the place rustc shows the programmer."""
     for s in spans:
         if s.get("is_primary"):
-            while source is not None and Path(s["file_name"]).name != source.name and s.get("expansion"):
+            while in_other_crate(s) and s.get("expansion"):
                 s = s["expansion"]["span"]
             return s
     return None
@@ -112,7 +118,7 @@ def diagnostics(source, rlib, deps, edition):
         if not line.startswith("{"):
             continue
         d = json.loads(line)
-        span = primary(d.get("spans", []), source)
+        span = primary(d.get("spans", []))
         if span is None or d["level"] not in ("error", "warning"):
             continue
         found.append((d["level"], span["line_start"], span["column_start"], d["message"]))
