@@ -136,6 +136,11 @@ impl Callsite {
         Event::with_parent(parent, self.metadata, &values)
     }
 
+    /// What `event!` does for a callsite nobody wants: nothing.
+    #[doc(hidden)]
+    #[inline]
+    pub fn no_event(&'static self) {}
+
     #[inline(never)]
     fn is_enabled_slow(&'static self, state: u8) -> bool {
         let interest = if state == UNKNOWN {

@@ -55,24 +55,42 @@
 #[macro_export]
 macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_span!(
-            [$target] [$crate::span::Parent::from_option(::core::convert::Into::into($parent))] [$level] [$name] $(, $($fields)*)?
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [$target]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
+            $(, $($fields)*)?
         )
     };
     (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_span!(
-            [$target] [$crate::span::Parent::Current] [$level] [$name] $(, $($fields)*)?
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [$target]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
         )
     };
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_span!(
-            [::core::module_path!()] [$crate::span::Parent::from_option(::core::convert::Into::into($parent))] [$level] [$name]
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [::core::module_path!()]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
             $(, $($fields)*)?
         )
     };
     ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_span!(
-            [::core::module_path!()] [$crate::span::Parent::Current] [$level] [$name]
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [::core::module_path!()]
+            [$crate::span::Parent::Current]
+            [$level]
             $(, $($fields)*)?
         )
     };
@@ -104,22 +122,43 @@ macro_rules! span {
 #[macro_export]
 macro_rules! event {
     (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_event!(
-            [$target] [$crate::span::Parent::from_option(::core::convert::Into::into($parent))] [$level] $(, $($fields)*)?
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [$target]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
+            $(, $($fields)*)?
         )
     };
     (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_event!([$target] [$crate::span::Parent::Current] [$level] $(, $($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [$target]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_event!(
-            [::core::module_path!()] [$crate::span::Parent::from_option(::core::convert::Into::into($parent))] [$level]
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [::core::module_path!()]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
             $(, $($fields)*)?
         )
     };
     ($level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_event!(
-            [::core::module_path!()] [$crate::span::Parent::Current] [$level] $(, $($fields)*)?
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [::core::module_path!()]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
         )
     };
 }
@@ -163,16 +202,18 @@ macro_rules! if_log_enabled {
     };
 }
 
-// The expansion of one span callsite. The field list comes in as `, FIELD` repeated, and the
-// first arm reads it in one pass: a field is `%name`, `?name` or `name = value`, names dotted or
-// not. The field names go into the callsite's one static, the values into an array of borrowed
-// `&dyn Value`s that is built only when the callsite is enabled. Lists with other forms
-// (`name = %value`, `name = ?value`, a bare `name`) are first rewritten by
-// `__quillow_fields!` into these forms, which then come back here.
+// The expansion of one callsite: `[Span new_span disabled_span]` for a span, `[Event send_event
+// no_event]` for an event, then its name, target, parent and level. The field list comes in as
+// `, FIELD` repeated, and the first arm reads it in one pass: a field is `%name`, `?name` or
+// `name = value`, names dotted or not. The field names go into the callsite's one static, the
+// values into an array of borrowed `&dyn Value`s that is built only when the callsite is enabled.
+// Lists with other forms (`name = %value`, `name = ?value`, a bare `name`, an event's format
+// string) are first rewritten by `__quillow_fields!` into these forms, which then come back here.
 #[doc(hidden)]
 #[macro_export]
-macro_rules! __quillow_span {
-    ([$target:expr] [$parent:expr] [$level:expr] [$name:expr] $(,
+macro_rules! __quillow_callsite {
+    ([$kind:ident $enabled:ident $disabled:ident]
+        [$name:expr] [$target:expr] [$parent:expr] [$level:expr] $(,
         $(% $dk:ident $(. $dkn:ident)*)?
         $(? $qk:ident $(. $qkn:ident)*)?
         $($k:ident $(. $kn:ident)* = $v:expr)?
@@ -189,79 +230,42 @@ macro_rules! __quillow_span {
                 $(::core::stringify!($qk $(. $qkn)*),)?
                 $(::core::stringify!($k $(. $kn)*),)?
             )*]),
-            $crate::Kind::Span,
+            $crate::Kind::$kind,
         ));
-        if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL) && __QUILLOW_CALLSITE.is_enabled() {
-            __QUILLOW_CALLSITE.new_span($parent, &[$(
+        if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL)
+            && __QUILLOW_CALLSITE.is_enabled()
+        {
+            __QUILLOW_CALLSITE.$enabled($parent, &[$(
                 $(::core::option::Option::Some(&$crate::field::display(&$dk $(. $dkn)*)),)?
                 $(::core::option::Option::Some(&$crate::field::debug(&$qk $(. $qkn)*)),)?
                 $(::core::option::Option::Some(&$v),)?
             )*])
         } else {
-            __QUILLOW_CALLSITE.disabled_span()
+            __QUILLOW_CALLSITE.$disabled()
         }
     }};
-    ([$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] [$($name:tt)*] $($fields:tt)*) => {
+    ($site:tt [$($name:tt)*] [$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] $($fields:tt)*) => {
         $crate::__quillow_fields!(
-            @ __quillow_span [[$($target)*] [$($parent)*] [$($level)*] [$($name)*]] [] $($fields)*
+            @ [$site [$($name)*] [$($target)*] [$($parent)*] [$($level)*]] [] $($fields)*
         )
     };
 }
 
-// The expansion of one event callsite, as `__quillow_span!` does it for spans; a format string
-// and its arguments at the end of the list become the field `message`.
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __quillow_event {
-    ([$target:expr] [$parent:expr] [$level:expr] $(,
-        $(% $dk:ident $(. $dkn:ident)*)?
-        $(? $qk:ident $(. $qkn:ident)*)?
-        $($k:ident $(. $kn:ident)* = $v:expr)?
-    )*) => {{
-        static __QUILLOW_CALLSITE: $crate::Callsite = $crate::Callsite::new(&$crate::Metadata::new(
-            ::core::concat!("event ", ::core::file!(), ":", ::core::line!()),
-            $target,
-            $level,
-            ::core::option::Option::Some(::core::file!()),
-            ::core::option::Option::Some(::core::line!()),
-            ::core::option::Option::Some(::core::module_path!()),
-            $crate::field::FieldSet::new(&[$(
-                $(::core::stringify!($dk $(. $dkn)*),)?
-                $(::core::stringify!($qk $(. $qkn)*),)?
-                $(::core::stringify!($k $(. $kn)*),)?
-            )*]),
-            $crate::Kind::Event,
-        ));
-        if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL) && __QUILLOW_CALLSITE.is_enabled() {
-            __QUILLOW_CALLSITE.send_event($parent, &[$(
-                $(::core::option::Option::Some(&$crate::field::display(&$dk $(. $dkn)*)),)?
-                $(::core::option::Option::Some(&$crate::field::debug(&$qk $(. $qkn)*)),)?
-                $(::core::option::Option::Some(&$v),)?
-            )*]);
-        }
-    }};
-    ([$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] $($fields:tt)*) => {
-        $crate::__quillow_fields!(
-            @ __quillow_event [[$($target)*] [$($parent)*] [$($level)*]] [] $($fields)*
-        )
-    };
-}
-
-// Rewrites a field list that the one-pass reading of `__quillow_span!`/`__quillow_event!` does
-// not take into one that it does, then hands it back to `$emit`. Plain `name = value` fields are
+// Rewrites a field list that the one-pass reading of `__quillow_callsite!` does not take into
+// one that it does, then hands it back. Plain `name = value` fields are
 // moved 32 or 4 at a time where they can be, so that the depth of this recursion grows with the
 // number of rewritten fields and only a little with the length of the list (a thousand plain
 // fields take 33 steps).
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __quillow_fields {
-    (@ $emit:ident [$($site:tt)*] [$($done:tt)*]) => {
-        $crate::$emit!($($site)* $($done)*)
+    (@ [$($site:tt)*] [$($done:tt)*]) => {
+        $crate::__quillow_callsite!($($site)* $($done)*)
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , $(,)?) => {
-        $crate::__quillow_fields!(@ $emit $site [$($done)*])
+    (@ $site:tt [$($done:tt)*] , $(,)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)*])
     };
-    (@ $emit:ident $site:tt [$($done:tt)*]
+    (@ $site:tt [$($done:tt)*]
         , $k0:ident $(. $n0:ident)* = $v0:expr , $k1:ident $(. $n1:ident)* = $v1:expr
         , $k2:ident $(. $n2:ident)* = $v2:expr , $k3:ident $(. $n3:ident)* = $v3:expr
         , $k4:ident $(. $n4:ident)* = $v4:expr , $k5:ident $(. $n5:ident)* = $v5:expr
@@ -279,7 +283,7 @@ macro_rules! __quillow_fields {
         , $k28:ident $(. $n28:ident)* = $v28:expr , $k29:ident $(. $n29:ident)* = $v29:expr
         , $k30:ident $(. $n30:ident)* = $v30:expr , $k31:ident $(. $n31:ident)* = $v31:expr
         $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $emit $site [$($done)*
+        $crate::__quillow_fields!(@ $site [$($done)*
             , $k0 $(. $n0)* = $v0 , $k1 $(. $n1)* = $v1 , $k2 $(. $n2)* = $v2
             , $k3 $(. $n3)* = $v3 , $k4 $(. $n4)* = $v4 , $k5 $(. $n5)* = $v5
             , $k6 $(. $n6)* = $v6 , $k7 $(. $n7)* = $v7 , $k8 $(. $n8)* = $v8
@@ -293,41 +297,41 @@ macro_rules! __quillow_fields {
             , $k30 $(. $n30)* = $v30 , $k31 $(. $n31)* = $v31
         ] $(, $($rest)*)?)
     };
-    (@ $emit:ident $site:tt [$($done:tt)*]
+    (@ $site:tt [$($done:tt)*]
         , $k0:ident $(. $n0:ident)* = $v0:expr , $k1:ident $(. $n1:ident)* = $v1:expr
         , $k2:ident $(. $n2:ident)* = $v2:expr , $k3:ident $(. $n3:ident)* = $v3:expr
         $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $emit $site [$($done)*
+        $crate::__quillow_fields!(@ $site [$($done)*
             , $k0 $(. $n0)* = $v0 , $k1 $(. $n1)* = $v1 , $k2 $(. $n2)* = $v2
             , $k3 $(. $n3)* = $v3
         ] $(, $($rest)*)?)
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = $v:expr $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $emit $site [$($done)* , $k $(. $kn)* = $v] $(, $($rest)*)?)
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = $v:expr $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)* , $k $(. $kn)* = $v] $(, $($rest)*)?)
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = % $v:expr $(, $($rest:tt)*)?) => {
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = % $v:expr $(, $($rest:tt)*)?) => {
         $crate::__quillow_fields!(
-            @ $emit $site [$($done)* , $k $(. $kn)* = $crate::field::display(&$v)] $(, $($rest)*)?
+            @ $site [$($done)* , $k $(. $kn)* = $crate::field::display(&$v)] $(, $($rest)*)?
         )
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = ? $v:expr $(, $($rest:tt)*)?) => {
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = ? $v:expr $(, $($rest:tt)*)?) => {
         $crate::__quillow_fields!(
-            @ $emit $site [$($done)* , $k $(. $kn)* = $crate::field::debug(&$v)] $(, $($rest)*)?
+            @ $site [$($done)* , $k $(. $kn)* = $crate::field::debug(&$v)] $(, $($rest)*)?
         )
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , % $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $emit $site [$($done)* , % $k $(. $kn)*] $(, $($rest)*)?)
+    (@ $site:tt [$($done:tt)*] , % $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)* , % $k $(. $kn)*] $(, $($rest)*)?)
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , ? $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $emit $site [$($done)* , ? $k $(. $kn)*] $(, $($rest)*)?)
+    (@ $site:tt [$($done:tt)*] , ? $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)* , ? $k $(. $kn)*] $(, $($rest)*)?)
     };
-    (@ $emit:ident $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
         $crate::__quillow_fields!(
-            @ $emit $site [$($done)* , $k $(. $kn)* = $k $(. $kn)*] $(, $($rest)*)?
+            @ $site [$($done)* , $k $(. $kn)* = $k $(. $kn)*] $(, $($rest)*)?
         )
     };
-    (@ __quillow_event $site:tt [$($done:tt)*] , $format:literal $($args:tt)*) => {
-        $crate::__quillow_fields!(@ __quillow_event $site [$($done)*
+    (@ [[Event $($selectors:tt)*] $($site:tt)*] [$($done:tt)*] , $format:literal $($args:tt)*) => {
+        $crate::__quillow_fields!(@ [[Event $($selectors)*] $($site)*] [$($done)*
             , message = $crate::field::display(::core::format_args!($format $($args)*))
         ])
     };
