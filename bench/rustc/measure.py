@@ -66,7 +66,8 @@ def noop_runtime(dest):
     src = ROOT / "crates" / "quillow"
     if dest.exists():
         shutil.rmtree(dest)
-    shutil.copytree(src / "src", dest / "src")
+    # The whole crate, so that what its manifest names (tests, examples, readme) is there.
+    shutil.copytree(src, dest, symlinks=True, ignore=shutil.ignore_patterns("target"))
     manifest = (src / "Cargo.toml").read_text()
     manifest = manifest.replace('name = "quillow"', 'name = "quillow-noop"', 1)
     manifest = manifest.replace('path = "../.."', 'path = "{}"'.format(ROOT))

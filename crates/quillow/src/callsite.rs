@@ -5,7 +5,7 @@
 //! combined. A callsite that nobody wants therefore costs one relaxed load and a branch.
 //! Whenever the set of subscribers changes, every registered callsite is asked again.
 
-use crate::dispatch::{self, Dispatch};
+use crate::dispatch::{self, Dispatch, Panics};
 use crate::field::{Value, ValueSet};
 use crate::span::Parent;
 use crate::{Event, LevelFilter, Metadata, Span};
@@ -162,6 +162,12 @@ impl Callsite {
     // same thread; that callsite then stays unknown and is asked about on every call until
     // it can be registered.
     fn register(&'static self) -> Interest {
+        // While the thread unwinds no subscriber is asked (see `rebuild`); the callsite is
+        // registered on a later call.
+        if std::thread::panicking() {
+            return Interest::sometimes();
+        }
+        let mut panics = Panics::default();
         let registered = with_registry(|registry| {
             let state = self.interest.load(Ordering::Relaxed);
             if state != UNKNOWN {
@@ -169,10 +175,11 @@ impl Callsite {
             }
             registry.callsites.push(self);
             let dispatchers = registry.live_dispatchers();
-            let interest = interest_of(self.metadata, &dispatchers);
+            let interest = interest_of(self.metadata, &dispatchers, &mut panics);
             self.interest.store(interest.0, Ordering::Relaxed);
             interest
         });
+        dispatch::get_default(|current| panics.raise_for(&[current]));
         registered.unwrap_or_else(Interest::sometimes)
     }
 }
@@ -233,10 +240,19 @@ impl Registry {
     }
 }
 
-fn interest_of(metadata: &'static Metadata, dispatchers: &[Dispatch]) -> Interest {
+// A subscriber that panics is taken as undecided, so that each call asks the current one.
+fn interest_of(
+    metadata: &'static Metadata,
+    dispatchers: &[Dispatch],
+    panics: &mut Panics,
+) -> Interest {
     let mut interest: Option<Interest> = None;
     for dispatch in dispatchers {
-        let answer = dispatch.register_callsite(metadata);
+        let answer = panics.call(
+            dispatch,
+            || dispatch.register_callsite(metadata),
+            Interest::sometimes(),
+        );
         interest = Some(match interest {
             None => answer,
             Some(so_far) => so_far.and(answer),
@@ -247,7 +263,7 @@ fn interest_of(metadata: &'static Metadata, dispatchers: &[Dispatch]) -> Interes
 
 /// Makes a newly scoped subscriber known, then asks every callsite again.
 /// A dispatch used for many scopes is listed once.
-pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) {
+pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) -> Panics {
     with_registry(|registry| {
         if !registry
             .scoped
@@ -256,13 +272,14 @@ pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) {
         {
             registry.scoped.push(subscriber);
         }
-        rebuild(registry);
-    });
+        rebuild(registry)
+    })
+    .unwrap_or_default()
 }
 
 /// Asks every callsite again, after the global subscriber was set or a scope ended.
-pub(crate) fn rebuild_interest() {
-    with_registry(rebuild);
+pub(crate) fn rebuild_interest() -> Panics {
+    with_registry(rebuild).unwrap_or_default()
 }
 
 #[cfg(test)]
@@ -270,18 +287,31 @@ pub(crate) fn scoped_count() -> usize {
     with_registry(|registry| registry.scoped.len()).unwrap_or(0)
 }
 
-fn rebuild(registry: &mut Registry) {
+// While the thread unwinds from a panic, a second one aborts the process (older compilers,
+// Rust 1.63 among them, abort even when it is caught), so then no subscriber is asked: every
+// callsite asks the current subscriber on each call, and every level may be wanted, until the
+// next rebuild.
+fn rebuild(registry: &mut Registry) -> Panics {
+    let mut panics = Panics::default();
+    if std::thread::panicking() {
+        for callsite in &registry.callsites {
+            callsite.interest.store(SOMETIMES, Ordering::Relaxed);
+        }
+        LevelFilter::set_current(LevelFilter::TRACE);
+        return panics;
+    }
     let dispatchers = registry.live_dispatchers();
     let mut max_level = LevelFilter::OFF;
     for dispatch in &dispatchers {
-        let hint = dispatch.max_level_hint().unwrap_or(LevelFilter::TRACE);
-        max_level = max_level.max(hint);
+        let hint = panics.call(dispatch, || dispatch.max_level_hint(), None);
+        max_level = max_level.max(hint.unwrap_or(LevelFilter::TRACE));
     }
     for callsite in &registry.callsites {
-        let interest = interest_of(callsite.metadata, &dispatchers);
+        let interest = interest_of(callsite.metadata, &dispatchers, &mut panics);
         callsite.interest.store(interest.0, Ordering::Relaxed);
     }
     LevelFilter::set_current(max_level);
+    panics
 }
 
 #[cfg(test)]

@@ -181,17 +181,20 @@ macro_rules! level_enabled {
     };
 }
 
-/// `if_log_enabled!(LEVEL, { YES } else { NO })`: the check for a secondary, text-only
-/// logging backend, which generated code combines with [`level_enabled!`].
+/// `if_log_enabled!(LEVEL, { YES } else { NO })`: the check for the `log` facade, which
+/// generated code combines with [`level_enabled!`].
 ///
-/// quillow sends everything through its subscribers and has no such backend, so this is
-/// always the `NO` block; the level operand is not evaluated.
+/// Without the `log` feature quillow has no such backend, so this is always the `NO` block
+/// and the level operand is not evaluated. With it, `YES` runs when no quillow subscriber is
+/// installed and `log` takes records of `LEVEL`, that is when quillow's events of that level
+/// go to `log`.
 ///
 /// ```
 /// use quillow::{if_log_enabled, Level};
 /// let taken = if_log_enabled!(Level::INFO, { true } else { false });
-/// assert!(!taken);
+/// assert!(!taken); // no `log` logger here
 /// ```
+#[cfg(not(feature = "log"))]
 #[macro_export]
 macro_rules! if_log_enabled {
     ($level:expr, $yes:block else $no:block) => {
@@ -199,6 +202,28 @@ macro_rules! if_log_enabled {
     };
     ($level:expr, $yes:block) => {
         ()
+    };
+}
+
+/// `if_log_enabled!(LEVEL, { YES } else { NO })`: the check for the `log` facade, which
+/// generated code combines with [`level_enabled!`].
+///
+/// `YES` runs when no quillow subscriber is installed and `log` takes records of `LEVEL`,
+/// that is when quillow's events of that level go to `log`.
+///
+/// ```
+/// use quillow::{if_log_enabled, Level};
+/// let taken = if_log_enabled!(Level::INFO, { true } else { false });
+/// assert!(!taken); // no `log` logger here
+/// ```
+#[cfg(feature = "log")]
+#[macro_export]
+macro_rules! if_log_enabled {
+    ($level:expr, $yes:block else $no:block) => {
+        if $crate::log_bridge::log_enabled($level) $yes else $no
+    };
+    ($level:expr, $yes:block) => {
+        if $crate::log_bridge::log_enabled($level) $yes
     };
 }
 
