@@ -6,7 +6,9 @@
 //! Whenever the set of subscribers changes, every registered callsite is asked again.
 
 use crate::dispatch::{self, Dispatch, Panics};
-use crate::{LevelFilter, Metadata};
+use crate::field::{Value, ValueSet};
+use crate::span::Parent;
+use crate::{Event, LevelFilter, Metadata, Span};
 use core::sync::atomic::{AtomicU8, Ordering};
 use std::cell::Cell;
 use std::sync::{Mutex, Weak};
@@ -110,6 +112,34 @@ impl Callsite {
             state => self.is_enabled_slow(state),
         }
     }
+
+    /// Creates the span of this callsite with `values`, aligned with its field names; the
+    /// `span!` macro calls this once the callsite is enabled.
+    #[doc(hidden)]
+    pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
+        let values = ValueSet::new(*self.metadata.fields(), values);
+        Span::with_parent(parent, self.metadata, &values)
+    }
+
+    /// The disabled span of this callsite, as `span!` makes it when nobody wants it.
+    #[doc(hidden)]
+    #[inline]
+    pub fn disabled_span(&'static self) -> Span {
+        Span::new_disabled(self.metadata)
+    }
+
+    /// Sends the event of this callsite with `values`; the `event!` macro calls this once the
+    /// callsite is enabled.
+    #[doc(hidden)]
+    pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
+        let values = ValueSet::new(*self.metadata.fields(), values);
+        Event::with_parent(parent, self.metadata, &values)
+    }
+
+    /// What `event!` does for a callsite nobody wants: nothing.
+    #[doc(hidden)]
+    #[inline]
+    pub fn no_event(&'static self) {}
 
     #[inline(never)]
     fn is_enabled_slow(&'static self, state: u8) -> bool {
