@@ -41,7 +41,8 @@ TEST(Expand, SynchronousFunction) {
       "__quillow_attr_span; let __quillow_attr_guard; if "
       "::quillow::level_enabled!(::quillow::Level::INFO) || "
       "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
-      "__quillow_attr_span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "
+      "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
+      "::quillow::Level::INFO, "
       "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
       "#[warn(clippy::suspicious_else_formatting)] { #[allow(unknown_lints, unreachable_code, "
       "clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, "
@@ -56,7 +57,8 @@ TEST(Expand, AsyncFunction) {
   Expansion e = expand(fx, "", "async fn g() {}");
   EXPECT_TRUE(same_as(
       fx, e.out,
-      "async fn g() { {} let __quillow_attr_span = ::quillow::span!(target: module_path!(), "
+      "async fn g() { {} let __quillow_attr_span = ::quillow::span!(target: "
+      "::core::module_path!(), "
       "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
       "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
       "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "

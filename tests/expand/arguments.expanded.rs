@@ -42,7 +42,7 @@ impl Server {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "numbers" ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "numbers" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
       # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
@@ -73,7 +73,7 @@ impl Server {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "r#type" ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "r#type" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
       # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {

@@ -19,6 +19,6 @@ fn skipper (present : u8) {
   }
 } :: core :: compile_error ! {
   "unexpected end of input, unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", or a number 1-5"
-} :: core :: compile_error ! {
+} compile_error ! {
   "expected `fn`"
 }

@@ -7,7 +7,7 @@ fn broken (a : i32) -> i32 {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: DEBUG , "broken" , a = a ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: DEBUG , "broken" , a = a ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
       # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
@@ -27,7 +27,7 @@ fn broken (a : i32) -> i32 {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "also_broken" ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "also_broken" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
       # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
