@@ -62,14 +62,10 @@ Error expected_identifier(Cursor at) {
 
 Error expected_group(Cursor at, Delimiter d) {
   switch (d) {
-    case Delimiter::Parenthesis:
-      return error_at_cursor(at, msg::expected_parentheses);
-    case Delimiter::Brace:
-      return error_at_cursor(at, msg::expected_curly_braces);
-    case Delimiter::Bracket:
-      return error_at_cursor(at, msg::expected_square_brackets);
-    case Delimiter::None:
-      break;
+    case Delimiter::Parenthesis: return error_at_cursor(at, msg::expected_parentheses);
+    case Delimiter::Brace: return error_at_cursor(at, msg::expected_curly_braces);
+    case Delimiter::Bracket: return error_at_cursor(at, msg::expected_square_brackets);
+    case Delimiter::None: break;
   }
   return error_at_cursor(at, msg::unexpected_token);
 }
