@@ -3,6 +3,23 @@
 #include "syntax/quote.h"
 
 namespace quillow {
+
+GeneratedNames generated_names(TokenSlice param_tokens) {
+  auto free_name = [&](std::string_view base) {
+    std::string name(base);
+    // Every record, group contents included: a name may be bound deep inside a pattern.
+    auto taken = [&] {
+      for (const Token* t = param_tokens.data(); t != param_tokens.data_end(); ++t)
+        if (t->is_ident() && !t->is_raw() && t->symbol().text() == name) return true;
+      return false;
+    };
+    while (taken()) name += '_';
+    return Token::ident(intern(name), Span::call_site());
+  };
+  return GeneratedNames{free_name("__quillow_attr_span"), free_name("__quillow_attr_guard"),
+                        free_name("__quillow_attr_call_once")};
+}
+
 namespace {
 
 TokenStream level_tokens(const Level& level) {
@@ -33,12 +50,12 @@ TokenStream return_event(const BodyParts& p) {
 
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
-      "let __quillow_attr_span; let __quillow_attr_guard; "
+      "let $span; let $guard; "
       "if ::quillow::level_enabled!($level) "
       "    || ::quillow::if_log_enabled!($level, { true } else { false }) { "
-      "  __quillow_attr_span = $span_expr; "
+      "  $span = $span_expr; "
       "  $follows_from_stmt "
-      "  __quillow_attr_guard = __quillow_attr_span.enter(); "
+      "  $guard = $span.enter(); "
       "}"};
   static const Template kPlain{
       "#[allow(clippy::suspicious_else_formatting)] { "
@@ -68,14 +85,18 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   // returning a borrow taken through a `&mut` parameter would not compile.
   static const Template kCall{
       "{ "
-      "  fn __quillow_attr_call_once<R, F: ::std::ops::FnOnce() -> R>(f: F) -> R { f() } "
-      "  __quillow_attr_call_once(move || $body) "
+      "  fn $call_once<R, F: ::std::ops::FnOnce() -> R>(f: F) -> R { f() } "
+      "  $call_once(move || $body) "
       "}"};
-  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
+  const GeneratedNames& n = *p.names;
+  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}, {"call_once", n.call_once}});
   TokenStream level = level_tokens(p.level);
-  TokenStream prelude = kPrelude.expand(
-      Span::call_site(),
-      {{"level", level}, {"span_expr", p.span_expr}, {"follows_from_stmt", p.follows_from_stmt}});
+  TokenStream prelude =
+      kPrelude.expand(Span::call_site(), {{"level", level},
+                                          {"span_expr", p.span_expr},
+                                          {"follows_from_stmt", p.follows_from_stmt},
+                                          {"span", n.span},
+                                          {"guard", n.guard}});
   const Template& t =
       err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   return t.expand(p.body_span, {{"prelude", prelude},
@@ -108,11 +129,11 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
   // The causes are taken before the future is built, since the future may move the parameters
   // they borrow.
   static const Template kOuter{
-      "let __quillow_attr_span = $span_expr; "
-      "$( if !__quillow_attr_span.is_disabled() { $follows_from_stmt } )? "
+      "let $span = $span_expr; "
+      "$( if !$span.is_disabled() { $follows_from_stmt } )? "
       "let __quillow_instrument_future = $future; "
-      "if !__quillow_attr_span.is_disabled() { "
-      "  ::quillow::Instrument::instrument(__quillow_instrument_future, __quillow_attr_span) "
+      "if !$span.is_disabled() { "
+      "  ::quillow::Instrument::instrument(__quillow_instrument_future, $span) "
       "      .await "
       "} else { "
       "  __quillow_instrument_future.await "
@@ -121,14 +142,21 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
       err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   TokenStream future =
       t.expand(p.body_span, {{"body", p.body}, {"return_event", ret}, {"error_event", err}});
-  return kOuter.expand(
-      Span::call_site(),
-      {{"span_expr", p.span_expr}, {"future", future}, {"follows_from_stmt", p.follows_from_stmt}});
+  return kOuter.expand(Span::call_site(), {{"span_expr", p.span_expr},
+                                           {"future", future},
+                                           {"follows_from_stmt", p.follows_from_stmt},
+                                           {"span", p.names->span}});
 }
 
 }  // namespace
 
-TokenStream instrument_body(const BodyParts& p) {
+TokenStream instrument_body(const BodyParts& parts) {
+  GeneratedNames usual;
+  BodyParts p = parts;
+  if (!p.names) {
+    usual = generated_names(TokenSlice());
+    p.names = &usual;
+  }
   TokenStream err = p.err_event && *p.err_event ? error_event(p) : TokenStream();
   TokenStream ret = p.ret_event && *p.ret_event ? return_event(p) : TokenStream();
   return p.is_async ? async_body(p, err, ret) : sync_body(p, err, ret);
