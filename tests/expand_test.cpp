@@ -38,7 +38,7 @@ TEST(Expand, SynchronousFunction) {
   EXPECT_TRUE(same_as(
       fx, e.out,
       "fn f(x: u8) -> u8 { {} #[allow(clippy::suspicious_else_formatting)] { let "
-      "__quillow_attr_span; let __quillow_attr_guard; if "
+      "__quillow_attr_span; let __quillow_attr_guard; #[allow(clippy::used_underscore_binding)] if "
       "::quillow::level_enabled!(::quillow::Level::INFO) || "
       "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
       "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
@@ -57,7 +57,8 @@ TEST(Expand, AsyncFunction) {
   Expansion e = expand(fx, "", "async fn g() {}");
   EXPECT_TRUE(same_as(
       fx, e.out,
-      "async fn g() { {} let __quillow_attr_span = ::quillow::span!(target: "
+      "async fn g() { {} #[allow(clippy::used_underscore_binding)] let __quillow_attr_span = "
+      "::quillow::span!(target: "
       "::core::module_path!(), "
       "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
       "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
@@ -128,6 +129,22 @@ TEST(Expand, CapturedVisibilitiesAndAttributesAreRead) {
     EXPECT_TRUE(text.starts_with("# [inline] " + written + (written.empty() ? "" : " ") + "fn f"))
         << text;
   }
+}
+
+// `ret` on a synchronous function that never returns has no value to record: the body runs
+// inline, as without `ret`. An async one keeps its return event.
+TEST(Expand, ReturnEventOfAFunctionThatNeverReturns) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* item : {"fn f() -> ! { loop {} }", "fn f() -> (!) { loop {} }"}) {
+    Expansion e = expand(fx, "ret", item);
+    EXPECT_EQ(e.text.find("return = ?"), std::string::npos) << e.text;
+    EXPECT_NE(e.text.find("# [warn (clippy :: suspicious_else_formatting)]"), std::string::npos)
+        << e.text;
+  }
+  EXPECT_NE(expand(fx, "ret", "fn f() -> u8 { 1 }").text.find("return = ? x"), std::string::npos);
+  EXPECT_NE(expand(fx, "ret", "async fn f() -> ! { loop {} }").text.find("return = ? x"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(GenAsync, SpansOfTheRebuiltBoxedBlock) {
   std::string text = to_string(out);
   EXPECT_TRUE(
       text.starts_with("pub fn f (x : u8) -> P {let a = 1 ; :: std :: boxed :: Box :: pin "
-                       "(# [inline] async move {let __quillow_attr_span"))
+                       "(# [inline] async move {# [allow (clippy :: used_underscore_binding)] let "
+                       "__quillow_attr_span"))
       << text;
   EXPECT_TRUE(fx.span_is(find_ident(out, "pub")->span, at("pub")));
   EXPECT_TRUE(fx.span_is(find_ident(out, "a")->span, at("a")));
@@ -80,7 +81,8 @@ TEST(GenAsync, TheSkipErrorStaysInPlace) {
   TokenStream out = instrument(fx.lex("skip(missing)"), fx.lex("fn f(x: u8) { async move { x } }"));
   std::string text = to_string(out);
   EXPECT_TRUE(
-      text.starts_with("fn f (x : u8) {async move {let __quillow_attr_span = "
+      text.starts_with("fn f (x : u8) {async move {# [allow (clippy :: used_underscore_binding)] "
+                       "let __quillow_attr_span = "
                        "compile_error ! (\"attempting to skip non-existent parameter\")"))
       << text;
   EXPECT_TRUE(fx.span_is(find_ident(out, "compile_error")->span, at("missing")));

@@ -39,7 +39,8 @@ std::string expand(const Case& c, Fixture& fx) {
 }
 
 constexpr const char* kPrelude =
-    "let __quillow_attr_span ; let __quillow_attr_guard ; if :: quillow :: level_enabled ! (:: "
+    "let __quillow_attr_span ; let __quillow_attr_guard ; # [allow (clippy :: "
+    "used_underscore_binding)] if :: quillow :: level_enabled ! (:: "
     "quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG "
     ", {true} else {false}) {__quillow_attr_span = S ; __quillow_attr_guard = "
     "__quillow_attr_span . enter () ;}";
@@ -62,7 +63,9 @@ TEST(InstrumentBody, EightForms) {
   // The variants are written through `::std`, so that no prelude is needed.
   const std::string ok = ":: std :: result :: Result :: Ok (x)";
   const std::string er = ":: std :: result :: Result :: Err (e)";
-  const std::string outer_head = "let __quillow_attr_span = S ; let __quillow_instrument_future = ";
+  const std::string outer_head =
+      "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; let "
+      "__quillow_instrument_future = ";
   const std::string outer_tail =
       " ; if ! __quillow_attr_span . is_disabled () {:: quillow :: Instrument :: instrument "
       "(__quillow_instrument_future , __quillow_attr_span) . await} else "
@@ -160,7 +163,8 @@ TEST(InstrumentBody, FollowsFromRunsBeforeTheFutureTakesTheParameters) {
     return to_string(instrument_body(p));
   };
   EXPECT_EQ(form(true),
-            "let __quillow_attr_span = S ; if ! __quillow_attr_span . is_disabled () {F ;} let "
+            "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; if ! "
+            "__quillow_attr_span . is_disabled () {F ;} let "
             "__quillow_instrument_future = async move {body} ; if ! __quillow_attr_span . "
             "is_disabled () {:: quillow :: Instrument :: instrument (__quillow_instrument_future "
             ", __quillow_attr_span) . await} else {__quillow_instrument_future . await}");

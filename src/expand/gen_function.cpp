@@ -30,6 +30,12 @@ bool is_never(NodeRef type) {
   return type.is(NodeKind::TypeNever);
 }
 
+bool returns_never(NodeRef signature) {
+  NodeRef ret_type = signature.child(NodeKind::RetType);
+  NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
+  return type && is_never(type);
+}
+
 // The declared return type with impl-Trait types erased and its span; `()` at the call site and
 // the name's span without one.
 TokenStream fake_return_for(NodeRef signature) {
@@ -71,6 +77,9 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
       kWrapped.expand(Span::call_site(),
                       {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
   bool is_async = SignatureView{signature}.asyncness() != nullptr;
+  // A synchronous function that never returns has no value for the return event, which would
+  // only make the call of the body a diverging sub-expression that clippy reports.
+  if (!is_async && returns_never(signature)) args.ret_event.reset();
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
 

@@ -48,9 +48,12 @@ TokenStream return_event(const BodyParts& p) {
   return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
 }
 
+// The span records a parameter such as `_unused` by its name, which clippy's pedantic lints
+// would report as a use of an underscore binding, at the parameter.
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
       "let $span; let $guard; "
+      "#[allow(clippy::used_underscore_binding)] "
       "if ::quillow::level_enabled!($level) "
       "    || ::quillow::if_log_enabled!($level, { true } else { false }) { "
       "  $span = $span_expr; "
@@ -129,7 +132,7 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
   // The causes are taken before the future is built, since the future may move the parameters
   // they borrow.
   static const Template kOuter{
-      "let $span = $span_expr; "
+      "#[allow(clippy::used_underscore_binding)] let $span = $span_expr; "
       "$( if !$span.is_disabled() { $follows_from_stmt } )? "
       "let __quillow_instrument_future = $future; "
       "if !$span.is_disabled() { "

@@ -2,7 +2,7 @@ fn broken (a : i32) -> i32 {
   {} # [allow (clippy :: suspicious_else_formatting)] {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
     } else {
       false
@@ -22,7 +22,7 @@ fn broken (a : i32) -> i32 {
   {} # [allow (clippy :: suspicious_else_formatting)] {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false

@@ -14,6 +14,8 @@
     clippy::useless_vec
 )]
 
+// The pedantic lint about uses of `_name` bindings: the attribute's uses must not count.
+#[deny(clippy::used_underscore_binding)]
 #[path = "cases.rs"]
 pub mod instrumented;
 
