@@ -48,13 +48,8 @@ fn main() {
         .opt_level(OPT_LEVEL)
         .debug(false);
     if build.get_compiler().is_like_msvc() {
-        // Standard exceptions, UTF-8 sources (the messages and tables hold non-ASCII text), and
-        // /O2 rather than the size-first /O1 that level 1 means there.
-        build
-            .flag("/std:c++20")
-            .flag("/EHsc")
-            .flag("/utf-8")
-            .opt_level(2);
+        // Standard exceptions, and UTF-8 sources (a string literal holds non-ASCII text).
+        build.flag("/std:c++20").flag("/EHsc").flag("/utf-8");
     } else {
         build.flag("-std=c++20");
     }
@@ -156,15 +151,17 @@ fn compile_units(build: &cc::Build, units: &[PathBuf]) -> Vec<PathBuf> {
     objects
 }
 
-/// Runs `cmd`; passes what it printed on to cargo as warnings, as `cc` does. On failure, the
-/// command line and everything it printed.
+/// Runs `cmd`. On success, passes what it printed on to cargo as `cc` does: its error output as
+/// warnings, its standard output (where MSVC echoes each file's name) into the build log only.
+/// On failure, the command line and everything it printed.
 fn run(cmd: &mut std::process::Command) -> Result<(), String> {
     match cmd.output() {
         Ok(out) if out.status.success() => {
-            let printed = String::from_utf8_lossy(&out.stdout).into_owned()
-                + &String::from_utf8_lossy(&out.stderr);
-            for line in printed.lines().filter(|l| !l.trim().is_empty()) {
-                println!("cargo:warning={}", line);
+            print!("{}", String::from_utf8_lossy(&out.stdout));
+            for line in String::from_utf8_lossy(&out.stderr).lines() {
+                if !line.trim().is_empty() {
+                    println!("cargo:warning={}", line);
+                }
             }
             Ok(())
         }

@@ -38,7 +38,7 @@ const Input& item() {
     for (const Token& t : tokens->records_vector())
       spans = std::max({spans, t.span.id + 1, t.open.id + 1, t.close.id + 1});
     in.flat.reset(*encode_tokens(*tokens));
-    in.input = QuillowInput{QUILLOW_ABI_VERSION, spans, QuillowTokens{}, in.flat->tokens};
+    in.input = QuillowInput{QUILLOW_ABI_VERSION, spans, QuillowTokens{}, in.flat->tokens, 0};
     return in;
   }();
   return in;

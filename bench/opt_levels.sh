@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
 # The expansion benchmarks with the core built at several optimisation levels, against -O2, in
 # one interleaved run: builds quillow_bench once per level (CMake, Release, the level as the only
-# flag), then runs the expansion, parse-and-print and bridge benchmarks of every build in turn,
-# ROUNDS times, and prints each level's median time per benchmark as a ratio to -O2's.
+# flag, one object per source), then runs the expansion, parse-and-print and bridge benchmarks of
+# every build in turn, ROUNDS times, and prints each level's median time per benchmark as a ratio
+# to -O2's. The level `cargo` is the core as the macro crate ships it: the archive that a release
+# `cargo build` of quillow-macros makes, linked into the benchmarks.
 #
-#   bash bench/opt_levels.sh [ROUNDS] [LEVEL...]     default: 5 rounds, -O1 -O2 -O3 -Os
+#   bash bench/opt_levels.sh [ROUNDS] [LEVEL...]     default: 5 rounds, cargo -O1 -O2 -O3
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROUNDS="${1:-5}"
 shift || true
 LEVELS=("$@")
-[ ${#LEVELS[@]} -eq 0 ] && LEVELS=(-O1 -O2 -O3 -Os)
+[ ${#LEVELS[@]} -eq 0 ] && LEVELS=(cargo -O1 -O2 -O3)
 printf '%s\n' "${LEVELS[@]}" | grep -qx -- -O2 || LEVELS=(-O2 "${LEVELS[@]}")
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+JOBS="${QUILLOW_JOBS:-6}"
 FILTER='BM_ExpandInstrument|BM_BaselineParseAndPrint|BM_BridgeRoundTrip'
 
 for level in "${LEVELS[@]}"; do
-  cmake -S "$ROOT" -B "$WORK/$level" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="$level" >/dev/null
-  cmake --build "$WORK/$level" --target quillow_bench -j "${QUILLOW_JOBS:-6}" >/dev/null
+  config=(-DCMAKE_CXX_FLAGS_RELEASE="$level")
+  if [ "$level" = cargo ]; then
+    export PATH="$HOME/.cargo/bin:$PATH"
+    source "$ROOT/scripts/offline_cargo.sh"
+    use_offline_cargo "$ROOT"
+    CARGO_TARGET_DIR="$WORK/cargo-target" cargo build --quiet --release -j "$JOBS" \
+      --manifest-path "$ROOT/Cargo.toml" -p quillow-macros
+    archive="$(find "$WORK/cargo-target/release/build" -name libquillow_core.a | head -n 1)"
+    config=(-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DQUILLOW_CORE_ARCHIVE="$archive")
+  fi
+  cmake -S "$ROOT" -B "$WORK/$level" -G Ninja -DCMAKE_BUILD_TYPE=Release "${config[@]}" >/dev/null
+  cmake --build "$WORK/$level" --target quillow_bench -j "$JOBS" >/dev/null
 done
 
 for round in $(seq "$ROUNDS"); do

@@ -20,7 +20,7 @@ extern "C" {
 #endif
 
 /* Bumped whenever a record or a call changes shape; both sides check it. */
-#define QUILLOW_ABI_VERSION 1u
+#define QUILLOW_ABI_VERSION 2u
 
 /* QuillowRecord.kind */
 #define QUILLOW_KIND_IDENT 0u
@@ -31,6 +31,13 @@ extern "C" {
 /* QuillowRecord.flags */
 #define QUILLOW_FLAG_JOINT 1u     /* punct: joined to the following punctuation */
 #define QUILLOW_FLAG_RAW_IDENT 2u /* ident: written `r#name`; the text is `name` */
+/*
+ * Output only, with QUILLOW_INPUT_REUSE: the record is the very tree received with this span id,
+ * unchanged, content included. Nothing else of it is filled in: a group's content does not
+ * follow (value is 0) and there is no text. The Rust side hands back the tree it kept, which
+ * spares rebuilding it token by token through the compiler.
+ */
+#define QUILLOW_FLAG_REUSE 4u
 
 /* QuillowRecord.sub for a group: its delimiter. */
 #define QUILLOW_DELIM_PARENTHESIS 0u
@@ -85,12 +92,20 @@ typedef struct QuillowTokens {
   size_t text_len;
 } QuillowTokens;
 
-/* The two streams of one attribute call, and the size of the span table they index. */
+/* QuillowInput.options */
+#define QUILLOW_INPUT_REUSE 1u /* the caller kept every tree it sent, by span id: see FLAG_REUSE \
+                                */
+
+/*
+ * The two streams of one attribute call, and the size of the span table they index. Every tree
+ * of both streams has a span id of its own when QUILLOW_INPUT_REUSE is set.
+ */
 typedef struct QuillowInput {
   uint32_t abi_version;
   uint32_t span_count;
   QuillowTokens args;
   QuillowTokens item;
+  uint32_t options;
 } QuillowInput;
 
 /* The stream that replaces the item. Owned by the core until passed to quillow_free. */

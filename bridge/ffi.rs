@@ -2,7 +2,7 @@
 
 use std::os::raw::c_char;
 
-pub const ABI_VERSION: u32 = 1;
+pub const ABI_VERSION: u32 = 2;
 
 pub const KIND_IDENT: u8 = 0;
 pub const KIND_PUNCT: u8 = 1;
@@ -11,6 +11,9 @@ pub const KIND_GROUP: u8 = 3;
 
 pub const FLAG_JOINT: u8 = 1;
 pub const FLAG_RAW_IDENT: u8 = 2;
+pub const FLAG_REUSE: u8 = 4;
+
+pub const INPUT_REUSE: u32 = 1;
 
 pub const DELIM_PARENTHESIS: u8 = 0;
 pub const DELIM_BRACE: u8 = 1;
@@ -52,6 +55,7 @@ pub struct Input {
     pub span_count: u32,
     pub args: Tokens,
     pub item: Tokens,
+    pub options: u32,
 }
 
 #[repr(C)]
@@ -117,14 +121,16 @@ impl Drop for Expansion {
     }
 }
 
-/// Runs the core on both streams; `span_count` is the size of the span table they index.
-/// None when the core could not even produce its own error output.
+/// Runs the core on both streams; `span_count` is the size of the span table they index. The
+/// output may name received trees for reuse (`FLAG_REUSE`), which `Spans` keeps. None when the
+/// core could not even produce its own error output.
 pub fn expand(args: &Flat, item: &Flat, span_count: u32) -> Option<Expansion> {
     let input = Input {
         abi_version: ABI_VERSION,
         span_count,
         args: args.borrow(),
         item: item.borrow(),
+        options: INPUT_REUSE,
     };
     // SAFETY: `input` and the buffers it points into outlive the call; the core copies what it
     // keeps and never unwinds (it catches everything at its boundary).

@@ -1,9 +1,11 @@
 #include "bridge/flat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "syntax/diagnostics.h"
@@ -211,20 +213,68 @@ Result<TokenStream> decode_tokens(const QuillowTokens& in, uint32_t span_count) 
   return out;
 }
 
-Result<QuillowOutput*> encode_tokens(TokenSlice tokens) {
+namespace {
+// Marks a span id that more than one received tree carries: neither can be told apart.
+const Token kTakenTwice{};
+}  // namespace
+
+ReceivedTrees::ReceivedTrees(uint32_t span_count, std::initializer_list<TokenSlice> streams)
+    : by_span_(span_count, nullptr) {
+  for (TokenSlice stream : streams) {
+    for (const Token* t = stream.data(); t != stream.data() + stream.records(); ++t) {
+      if (t->span.id >= by_span_.size()) continue;
+      const Token*& slot = by_span_[t->span.id];
+      slot = slot == nullptr ? t : &kTakenTwice;
+    }
+  }
+}
+
+bool ReceivedTrees::is_received(const Token* t) const {
+  if (t->span.id >= by_span_.size()) return false;
+  const Token* in = by_span_[t->span.id];
+  if (in == nullptr || in == &kTakenTwice || in->kind != t->kind || in->value != t->value)
+    return false;
+  // Tokens are plain records without padding, so an unchanged tree is equal byte for byte:
+  // kinds, flags, interned texts, and every span of its content.
+  static_assert(std::has_unique_object_representations_v<Token>);
+  return std::memcmp(in, t, sizeof(Token) * t->extent()) == 0;
+}
+
+Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* received) {
   size_t n = tokens.records();
-  auto records = std::make_unique<QuillowRecord[]>(n);
+  std::vector<QuillowRecord> records;
+  records.reserve(n);
   std::string text;
-  Nesting nesting(n);
+  // The groups being written: their record, and where their content ends in `tokens`.
+  struct Open {
+    size_t record;
+    size_t end;
+  };
+  std::vector<Open> open;
   const Token* in = tokens.data();
-  for (size_t i = 0; i < n; ++i) {
-    nesting.advance_to(i);
+  size_t i = 0;
+  auto close_groups = [&] {
+    while (!open.empty() && open.back().end == i) {
+      records[open.back().record].value =
+          static_cast<uint32_t>(records.size() - open.back().record - 1);
+      open.pop_back();
+    }
+  };
+  while (i < n) {
+    close_groups();
     const Token& t = in[i];
-    QuillowRecord& r = records[i];
+    size_t limit = open.empty() ? n : open.back().end;
+    if (t.is_group() && t.value > limit - i - 1) return internal();
+    QuillowRecord& r = records.emplace_back();
     r.kind = static_cast<uint8_t>(t.kind);
     r.span = t.span.id;
     r.open = t.open.id;
     r.close = t.close.id;
+    if (received != nullptr && received->is_received(&t)) {
+      r.flags = QUILLOW_FLAG_REUSE;
+      i += t.extent();
+      continue;
+    }
     std::string_view written;
     switch (t.kind) {
       case TokenKind::Ident:
@@ -243,9 +293,9 @@ Result<QuillowOutput*> encode_tokens(TokenSlice tokens) {
         r.sub = t.sub;
         break;
       case TokenKind::Group:
-        if (t.sub > QUILLOW_DELIM_NONE || !nesting.open(i, t.value)) return internal();
+        if (t.sub > QUILLOW_DELIM_NONE) return internal();
         r.sub = t.sub;
-        r.value = t.value;
+        open.push_back({records.size() - 1, i + 1 + static_cast<size_t>(t.value)});
         break;
       default:
         return internal();
@@ -256,13 +306,17 @@ Result<QuillowOutput*> encode_tokens(TokenSlice tokens) {
       r.text_len = static_cast<uint32_t>(written.size());
       text.append(written);
     }
+    ++i;
   }
+  close_groups();
+  auto out_records = std::make_unique<QuillowRecord[]>(records.size());
+  std::copy(records.begin(), records.end(), out_records.get());
   auto blob = std::make_unique<uint8_t[]>(text.size());
   std::copy(text.begin(), text.end(), blob.get());
   auto out = std::make_unique<QuillowOutput>();
   out->abi_version = QUILLOW_ABI_VERSION;
-  out->tokens.records = records.release();
-  out->tokens.record_count = n;
+  out->tokens.records = out_records.release();
+  out->tokens.record_count = records.size();
   out->tokens.text = blob.release();
   out->tokens.text_len = text.size();
   return out.release();
@@ -278,7 +332,8 @@ void free_output(QuillowOutput* output) noexcept {
 namespace {
 
 Result<QuillowOutput*> expand_checked(const QuillowInput* input, ExpandFn fn) {
-  if (input == nullptr || input->abi_version != QUILLOW_ABI_VERSION || input->span_count == 0)
+  if (input == nullptr || input->abi_version != QUILLOW_ABI_VERSION || input->span_count == 0 ||
+      (input->options & ~QUILLOW_INPUT_REUSE) != 0)
     return malformed();
   Result<TokenStream> args = decode_tokens(input->args, input->span_count);
   if (!args) return std::move(args).error();
@@ -289,7 +344,9 @@ Result<QuillowOutput*> expand_checked(const QuillowInput* input, ExpandFn fn) {
   for (const Token& t : result.records_vector()) {
     if (std::max({t.span.id, t.open.id, t.close.id}) >= input->span_count) return internal();
   }
-  return encode_tokens(result);
+  if ((input->options & QUILLOW_INPUT_REUSE) == 0) return encode_tokens(result);
+  ReceivedTrees received(input->span_count, {*args, *item});
+  return encode_tokens(result, &received);
 }
 
 QuillowOutput* error_output(const Error& e) {

@@ -4,8 +4,10 @@
 // included, without a compiler on the other side.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "bridge/abi.h"
 #include "syntax/error.h"
@@ -19,10 +21,23 @@ namespace quillow::bridge {
 // error at the call site and never a read out of bounds. Nesting depth costs heap, not stack.
 Result<TokenStream> decode_tokens(const QuillowTokens& in, uint32_t span_count);
 
-// Writes `tokens` as a newly allocated output for `quillow_free`. Fails, allocating nothing,
-// when a token could not be rebuilt by the compiler (an identifier that is not one, a
-// punctuation character it does not know, a group that runs past its parent).
-Result<QuillowOutput*> encode_tokens(TokenSlice tokens);
+// The trees of the input by span id, for writing output trees that are unchanged copies of them
+// as QUILLOW_FLAG_REUSE records. A span id that more than one input tree carries names none.
+class ReceivedTrees {
+ public:
+  ReceivedTrees(uint32_t span_count, std::initializer_list<TokenSlice> streams);
+  // True when the tree at `t` (with its content) is the received tree of its span id.
+  bool is_received(const Token* t) const;
+
+ private:
+  std::vector<const Token*> by_span_;
+};
+
+// Writes `tokens` as a newly allocated output for `quillow_free`; with `received`, unchanged
+// input trees become QUILLOW_FLAG_REUSE records. Fails, allocating nothing, when a token could
+// not be rebuilt by the compiler (an identifier that is not one, a punctuation character it
+// does not know, a group that runs past its parent).
+Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* received = nullptr);
 
 // The lexical kind of a literal from its written text (`-1`, `b'a'`, `r#"x"#`, `1e3f64`), or
 // none when the text does not start like a literal.

@@ -1,34 +1,34 @@
 //! `proc_macro` token streams written as flat buffers, with their spans kept in a table.
 
-use proc_macro::{Delimiter, Ident, Spacing, Span, TokenStream, TokenTree};
+use std::fmt;
+use std::io::Write;
+
+use proc_macro::{Delimiter, Spacing, Span, TokenStream, TokenTree};
 
 use crate::ffi::{self, Flat, Record};
 
-/// The spans of one expansion. Records refer to them by index; index 0 is the call site.
+/// The spans of one expansion, and every tree received, by the id of its span. Records refer to
+/// spans by index; index 0 is the call site. An output record marked `FLAG_REUSE` stands for the
+/// tree received with its span id, which is handed back as it came: a whole group costs one
+/// handle instead of a rebuilt token each, and a `$crate` (which `Ident::new` refuses) comes
+/// back as the very identifier received.
 pub struct Spans {
     spans: Vec<Span>,
-    /// Every `$crate` received, by the id of its span. `Ident::new` refuses that text, so the
-    /// very identifier received is handed back.
-    dollar_crates: Vec<(u32, Ident)>,
+    trees: Vec<Option<TokenTree>>,
 }
 
 impl Spans {
     pub fn new() -> Spans {
         Spans {
             spans: vec![Span::call_site()],
-            dollar_crates: Vec::new(),
+            trees: vec![None],
         }
-    }
-
-    /// The `$crate` received at span `id`.
-    pub fn dollar_crate(&self, id: u32) -> Option<Ident> {
-        let at = self.dollar_crates.binary_search_by_key(&id, |e| e.0).ok()?;
-        Some(self.dollar_crates[at].1.clone())
     }
 
     fn add(&mut self, span: Span) -> Option<u32> {
         let id = u32::try_from(self.spans.len()).ok()?;
         self.spans.push(span);
+        self.trees.push(None);
         Some(id)
     }
 
@@ -38,6 +38,11 @@ impl Spans {
 
     pub fn get(&self, id: u32) -> Option<Span> {
         self.spans.get(id as usize).copied()
+    }
+
+    /// The tree received with span `id`.
+    pub fn tree(&self, id: u32) -> Option<TokenTree> {
+        self.trees.get(id as usize)?.clone()
     }
 }
 
@@ -50,10 +55,18 @@ fn delimiter_code(d: Delimiter) -> u8 {
     }
 }
 
-fn push_text(flat: &mut Flat, record: &mut Record, text: &str) -> Option<()> {
-    record.text_offset = u32::try_from(flat.text.len()).ok()?;
-    record.text_len = u32::try_from(text.len()).ok()?;
-    flat.text.extend_from_slice(text.as_bytes());
+// Appends the printed form of a token to the blob and points the record at it; written straight
+// into the blob, with no string of its own per token. A raw identifier's `r#` is dropped and
+// flagged. None when the blob outgrows the 32-bit fields.
+fn push_text(flat: &mut Flat, record: &mut Record, token: &dyn fmt::Display) -> Option<()> {
+    let start = flat.text.len();
+    write!(flat.text, "{}", token).ok()?;
+    if record.kind == ffi::KIND_IDENT && flat.text[start..].starts_with(b"r#") {
+        flat.text.drain(start..start + 2);
+        record.flags = ffi::FLAG_RAW_IDENT;
+    }
+    record.text_offset = u32::try_from(start).ok()?;
+    record.text_len = u32::try_from(flat.text.len() - start).ok()?;
     Some(())
 }
 
@@ -76,7 +89,7 @@ pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
             }
         };
         let mut r = Record::default();
-        match tree {
+        match &tree {
             TokenTree::Group(g) => {
                 r.kind = ffi::KIND_GROUP;
                 r.sub = delimiter_code(g.delimiter());
@@ -88,19 +101,7 @@ pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
             TokenTree::Ident(i) => {
                 r.kind = ffi::KIND_IDENT;
                 r.span = spans.add(i.span())?;
-                let text = i.to_string();
-                if text == "$crate" {
-                    // Span ids only grow, so the table stays sorted.
-                    spans.dollar_crates.push((r.span, i));
-                }
-                let name = match text.strip_prefix("r#") {
-                    Some(name) => {
-                        r.flags = ffi::FLAG_RAW_IDENT;
-                        name
-                    }
-                    None => &text,
-                };
-                push_text(&mut flat, &mut r, name)?;
+                push_text(&mut flat, &mut r, i)?;
             }
             TokenTree::Punct(p) => {
                 r.kind = ffi::KIND_PUNCT;
@@ -114,13 +115,14 @@ pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
                 r.kind = ffi::KIND_LITERAL;
                 r.sub = ffi::LIT_UNKNOWN;
                 r.span = spans.add(l.span())?;
-                push_text(&mut flat, &mut r, &l.to_string())?;
+                push_text(&mut flat, &mut r, l)?;
             }
         }
         if r.kind != ffi::KIND_GROUP {
             r.open = r.span;
             r.close = r.span;
         }
+        spans.trees[r.span as usize] = Some(tree);
         flat.records.push(r);
     }
     Some(flat)

@@ -13,13 +13,14 @@ use std::panic::{self, AssertUnwindSafe};
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-/// Instruments a function: each call runs inside a span named after it, with the arguments
-/// recorded as fields. See the `quillow` crate, which re-exports this attribute.
+/// Defined in the `quillow-macros` crate and used through `quillow`, which re-exports it and
+/// whose code it generates calls; `quillow`'s documentation of `instrument` describes every
+/// argument.
 ///
 /// ```
 /// use quillow::instrument;
 ///
-/// #[instrument]
+/// #[instrument(ret)]
 /// fn add(a: u32, b: u32) -> u32 {
 ///     a + b
 /// }

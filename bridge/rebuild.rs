@@ -48,16 +48,21 @@ fn plausible_ident(name: &str, raw: bool) -> bool {
     first_ok && rest_ok && raw_ok
 }
 
+fn kind_of(tree: &TokenTree) -> u8 {
+    match tree {
+        TokenTree::Group(_) => ffi::KIND_GROUP,
+        TokenTree::Ident(_) => ffi::KIND_IDENT,
+        TokenTree::Punct(_) => ffi::KIND_PUNCT,
+        TokenTree::Literal(_) => ffi::KIND_LITERAL,
+    }
+}
+
 fn leaf(r: &Record, blob: &[u8], spans: &Spans) -> Option<TokenTree> {
     let span = spans.get(r.span)?;
     match r.kind {
         ffi::KIND_IDENT => {
             let name = text(blob, r)?;
             let raw = r.flags & ffi::FLAG_RAW_IDENT != 0;
-            if name == "$crate" && !raw {
-                // Only one received, with its span, can be given back.
-                return spans.dollar_crate(r.span).map(TokenTree::from);
-            }
             if !plausible_ident(name, raw) {
                 return None;
             }
@@ -111,7 +116,11 @@ pub fn rebuild(records: &[Record], blob: &[u8], spans: &Spans) -> Option<TokenSt
         }
         let r = &records[i];
         let span = spans.get(r.span)?;
-        if r.kind == ffi::KIND_GROUP {
+        if r.flags & ffi::FLAG_REUSE != 0 {
+            // A received tree, content and all.
+            let tree = spans.tree(r.span).filter(|t| kind_of(t) == r.kind)?;
+            stack.last_mut()?.trees.push(tree);
+        } else if r.kind == ffi::KIND_GROUP {
             let limit = stack.last()?.end;
             let end = i.checked_add(1)?.checked_add(r.value as usize)?;
             if end > limit {

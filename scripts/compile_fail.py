@@ -83,9 +83,19 @@ def read_expected(path):
     return same, wanted, edition
 
 
+def in_other_crate(span):
+    """True for a span in a source file outside the end-to-end crate, such as the runtime's."""
+    path = (ROOT / span["file_name"]).resolve()
+    return CASES.parent not in path.parents
+
+
 def primary(spans):
+    """The primary span; one inside another crate's macro is followed out to the call that
+    expanded it, the place rustc shows the programmer."""
     for s in spans:
         if s.get("is_primary"):
+            while in_other_crate(s) and s.get("expansion"):
+                s = s["expansion"]["span"]
             return s
     return None
 

@@ -56,23 +56,59 @@ install_packages() {
   $sudo apt-get update && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-# Packs the macro crate, unpacks the .crate into an empty folder and builds it there, then builds
-# and runs a program that uses the attribute through a copy of the runtime crate that depends on
-# that unpacked macro crate: what a user of the published crates would get.
+# Fails unless every file in the list on standard input matches the pattern $2, none looks like
+# a test, benchmark or fuzz file when $3 is "no-tests", and each file named after that is there.
+check_packed_files() {
+  local name="$1" allowed="$2" tests="$3" list stray f
+  shift 3
+  list="$(cat)"
+  stray="$(grep -Ev "$allowed" <<<"$list")"
+  if [ "$tests" = no-tests ]; then
+    stray="$stray$(grep -E '(^|/)(tests?|benche?s?|fuzz)/|_test\.|_bench\.|(^|/)fuzz_' <<<"$list")"
+  fi
+  [ -z "$stray" ] || { printf '%s packs files it should not:\n%s\n' "$name" "$stray"; return 1; }
+  for f in "$@"; do
+    grep -qxF "$f" <<<"$list" || { echo "$name does not pack $f"; return 1; }
+  done
+  echo "$name: $(wc -l <<<"$list") files, as expected"
+}
+
+# What users of the published crates get. The macro crate is packed, its file list checked, and
+# the .crate unpacked into an empty folder and built there. The runtime crate cannot be packed
+# here (the exact macro version it names is on no registry that this machine reaches), so its
+# package listing is checked and the listed files are copied as its .crate would hold them, with
+# the macro dependency pointed at the unpacked macro crate. Both crates' doctests then run from
+# those copies, and a fresh crate uses the attribute through them.
 package_check() {
-  local tmp crate unpacked
+  local tmp crate unpacked files rlib
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' RETURN
-  cargo package -p quillow-macros --allow-dirty --no-verify --quiet || return 1
-  crate="$(ls -t "$CARGO_TARGET_DIR"/package/quillow-macros-*.crate | head -n 1)"
+  export CARGO_TARGET_DIR="$tmp/target"
+  (cd "$ROOT" && cargo package -p quillow-macros --allow-dirty --no-verify --quiet) || return 1
+  crate="$(ls -t "$tmp"/target/package/quillow-macros-*.crate | head -n 1)"
+  tar -tzf "$crate" | sed 's|^[^/]*/||' | check_packed_files quillow-macros \
+    '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|LICENSE-(MIT|APACHE)|build\.rs|sources\.txt|bridge/[^/]+|syntax/.+\.(h|cpp|def)|src/.+\.(h|cpp|def))$' \
+    no-tests README.md LICENSE-MIT LICENSE-APACHE build.rs bridge/lib.rs \
+    $(grep -Ev '^(#|$)' sources.txt) || return 1
   mkdir "$tmp/unpacked"
   tar -xzf "$crate" -C "$tmp/unpacked" || return 1
   unpacked="$(ls -d "$tmp"/unpacked/quillow-macros-*)"
-  (cd "$unpacked" && CARGO_TARGET_DIR="$tmp/target" cargo build --offline --quiet) || return 1
+  (cd "$unpacked" && cargo build --offline --quiet) || return 1
 
-  mkdir -p "$tmp/quillow" "$tmp/consumer/src"
-  cp -r crates/quillow/src "$tmp/quillow/"
+  files="$(cd "$ROOT" && cargo package -p quillow --list --allow-dirty 2>/dev/null)" || return 1
+  check_packed_files quillow \
+    '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|LICENSE-(MIT|APACHE)|src/.+\.(rs|md)|tests/.+\.rs|examples/.+\.rs)$' \
+    with-tests README.md LICENSE-MIT LICENSE-APACHE src/lib.rs src/instrument.md <<<"$files" || return 1
+  mkdir "$tmp/quillow"
+  grep -Ev '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json)$' <<<"$files" |
+    (cd crates/quillow && xargs cp -L --parents -t "$tmp/quillow") || return 1
   sed "s|path = \"../..\"|path = \"$unpacked\"|" crates/quillow/Cargo.toml >"$tmp/quillow/Cargo.toml"
+  (cd "$tmp/quillow" && cargo test --doc --offline --quiet && cargo build --offline --quiet) || return 1
+  rlib="$(ls "$tmp"/target/debug/deps/libquillow-*.rlib | head -n 1)"
+  (cd "$unpacked" && RUSTDOCFLAGS="--extern quillow=$rlib -L dependency=$tmp/target/debug/deps" \
+    cargo test --doc --offline --quiet) || return 1
+
+  mkdir -p "$tmp/consumer/src"
   cat >"$tmp/consumer/Cargo.toml" <<TOML
 [package]
 name = "consumer"
@@ -94,7 +130,7 @@ fn main() {
     assert_eq!(add(2, 3), 5);
 }
 RS
-  (cd "$tmp/consumer" && CARGO_TARGET_DIR="$tmp/target" cargo run --offline --quiet)
+  (cd "$tmp/consumer" && cargo run --offline --quiet)
 }
 
 # The levels that Cargo features turn off at compile time, in a debug and in a release build.
@@ -114,6 +150,31 @@ clippy_check() {
   cargo clippy -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings
 }
 
+# The runtime's `log` feature, both ways, with the current and the oldest Rust, and the end-to-end
+# tests with it; and the default build of the runtime depends on nothing but the macro crate.
+log_feature_check() {
+  cargo test -p quillow --features log --quiet || return 1
+  # The generated code compiles and behaves the same with the feature on.
+  cargo test -p quillow-e2e --features quillow/log --quiet || return 1
+  RUSTC="$OLD_RUST/rustc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" "$OLD_RUST/cargo" test \
+    -p quillow --features log --test log_facade --test log_records --quiet || return 1
+  local deps
+  deps="$(cargo tree -p quillow -e normal --prefix none | sed 's/ .*//' | sort -u | tr '\n' ' ')"
+  [ "$deps" = "quillow quillow-macros " ] || { echo "default dependencies: $deps"; return 1; }
+}
+
+# The runtime's panic tests, many times over: the faults they guard against show only in
+# some interleavings of the threads.
+panic_loop() {
+  cargo test -p quillow --test panic_safety --no-run --quiet || return 1
+  local i out
+  for i in $(seq 20); do
+    out="$(cargo test -p quillow --test panic_safety --quiet 2>&1)" ||
+      { printf 'run %s failed:\n%s\n' "$i" "$out"; return 1; }
+  done
+  echo "20 runs passed"
+}
+
 # Builds and tests the workspace with Debian's Rust 1.63 (its own target folder).
 old_rust_check() {
   "$OLD_RUST/rustc" --version || return 1
@@ -122,18 +183,19 @@ old_rust_check() {
 }
 
 # Builds the macro crate the ways users do: with clang++, through a compiler wrapper, with
-# warnings as errors, one job at a time, and with clang's libc++ (what the BSDs and macOS link;
-# that build also expands the end-to-end cases, so the macro is loaded with it); then compiles
-# every core source with the MinGW-w64 cross compiler, so that the core needs nothing of POSIX or
-# glibc. Each variant keeps its own target folder, so a rerun rebuilds only what changed.
+# warnings as errors (GCC's and clang's), one job at a time, and with clang's libc++, which the
+# BSDs and macOS link (that build also expands the end-to-end cases, so the macro is loaded with
+# it); then compiles every core source with the MinGW-w64 cross compiler, so that the core needs
+# nothing of POSIX or glibc. Each variant keeps its own target folder, so a rerun rebuilds only
+# what changed.
 build_matrix() {
   local dir="$CARGO_TARGET_DIR/matrix" failed=0 variant name package vars
   local variants=(
-    "clang|quillow-macros|CXX=clang++"
+    "clang|quillow-macros|CXX=clang++ CXXFLAGS='-Wall -Wextra -Werror'"
     "ccache|quillow-macros|CXX='ccache c++' CCACHE_DIR='$dir/ccache'"
     "werror|quillow-macros|CXXFLAGS='-Wall -Wextra -Werror'"
     "jobs-1|quillow-macros|CARGO_BUILD_JOBS=1"
-    "libc++|quillow-e2e|CXX=clang++ CXXFLAGS=-stdlib=libc++ CXXSTDLIB=c++"
+    "libc++|quillow-e2e|CXX=clang++ CXXFLAGS='-stdlib=libc++ -Wall -Wextra -Werror' CXXSTDLIB=c++"
   )
   for variant in "${variants[@]}"; do
     IFS='|' read -r name package vars <<<"$variant"
@@ -160,10 +222,15 @@ add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
 add_step build-matrix "build_matrix"
 add_step static-levels "static_level_check"
+add_step panic-loop "panic_loop"
+add_step log-feature "log_feature_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
 add_step editions-oracle "python3 tests/parse/editions_oracle.py"
+add_step rustc-bench-check "QUILLOW_BUILD_DIR='$BUILD' python3 bench/rustc/measure.py --check"
 add_step clippy "clippy_check"
-add_step package "package_check"
+add_step docs "RUSTDOCFLAGS='-D warnings' cargo doc -p quillow -p quillow-macros --no-deps --features quillow/log --quiet"
+add_step package "(package_check)"
+add_step readme-example "python3 scripts/readme_example.py"
 add_step rust-1.63 "old_rust_check"
 
 # ---- Runner --------------------------------------------------------------------------------

@@ -125,6 +125,94 @@ TEST(BridgeEncoding, IdentifierValidity) {
   for (const auto& [text, raw, ok] : cases) EXPECT_EQ(valid_identifier(text, raw), ok) << text;
 }
 
+// `f ( a , [ b ] ) { c }`, every token and delimiter with a span of its own.
+TokenStream call_with_groups() {
+  TokenStream ts;
+  uint32_t s = 1;
+  // Opens a group with spans whole, open, close taken in this order.
+  auto open = [&](Delimiter d) {
+    Span whole{s}, open{s + 1}, close{s + 2};
+    s += 3;
+    return ts.open_group(d, whole, open, close);
+  };
+  ts.ident("f", Span{s++});
+  size_t paren = open(Delimiter::Parenthesis);
+  ts.ident("a", Span{s++});
+  ts.punct(',', Spacing::Alone, Span{s++});
+  size_t bracket = open(Delimiter::Bracket);
+  ts.ident("b", Span{s++});
+  ts.close_group(bracket);
+  ts.close_group(paren);
+  size_t brace = open(Delimiter::Brace);
+  ts.ident("c", Span{s++});
+  ts.close_group(brace);
+  return ts;
+}
+
+Buffer encode_reusing(const TokenStream& out, const ReceivedTrees& received) {
+  Result<QuillowOutput*> encoded = encode_tokens(out, &received);
+  EXPECT_TRUE(encoded.ok());
+  if (!encoded) return {};
+  Buffer b = copy_out(**encoded);
+  free_output(*encoded);
+  return b;
+}
+
+// (kind, flags, value, span) of every record, for comparing layouts at a glance.
+std::vector<std::tuple<int, int, uint32_t, uint32_t>> layout(const Buffer& b) {
+  std::vector<std::tuple<int, int, uint32_t, uint32_t>> out;
+  for (const QuillowRecord& r : b.records) out.emplace_back(r.kind, r.flags, r.value, r.span);
+  return out;
+}
+
+// Trees that the output copies unchanged from the input come back as one record each, naming
+// the tree received; a group with anything changed inside is written out, down to its unchanged
+// subtrees, and counts only the records written for it.
+TEST(BridgeEncoding, UnchangedInputTreesAreHandedBackByReference) {
+  SymbolScope scope;
+  const TokenStream item = call_with_groups();
+  const uint32_t spans = max_span(item) + 1;
+  const ReceivedTrees received(spans, {TokenSlice(), item});
+  constexpr int kGroup = QUILLOW_KIND_GROUP, kIdent = QUILLOW_KIND_IDENT;
+  constexpr int kPunct = QUILLOW_KIND_PUNCT, kReuse = QUILLOW_FLAG_REUSE;
+
+  // The item as received: three trees, three records.
+  EXPECT_EQ(layout(encode_reusing(item, received)),
+            (decltype(layout({}))(
+                {{kIdent, kReuse, 0, 1}, {kGroup, kReuse, 0, 2}, {kGroup, kReuse, 0, 11}})));
+
+  // `a` renamed: the parentheses are written, `,` and `[ b ]` still reused; a copy of `{ c }`
+  // placed twice is reused twice, and a token of the core's own is written.
+  TokenStream changed(item);
+  changed.records_vector()[2].value = intern("renamed").id;
+  const Token* c = item.records_vector().data() + 7;
+  changed.group(Delimiter::Brace, TokenSlice(c, c + 1), Span{11}, Span{12}, Span{13});
+  changed.ident("g", Span::call_site());
+  Buffer b = encode_reusing(changed, received);
+  EXPECT_EQ(layout(b), (decltype(layout({}))({{kIdent, kReuse, 0, 1},
+                                              {kGroup, 0, 3, 2},
+                                              {kIdent, 0, 0, 5},
+                                              {kPunct, kReuse, 0, 6},
+                                              {kGroup, kReuse, 0, 7},
+                                              {kGroup, kReuse, 0, 11},
+                                              {kGroup, kReuse, 0, 11},
+                                              {kIdent, 0, 0, 0}})));
+  EXPECT_EQ(b.text.substr(b.records[2].text_offset, b.records[2].text_len), "renamed");
+
+  // A change of spacing is a change; without the table nothing is reused.
+  TokenStream respaced(item);
+  respaced.records_vector()[3].flags = Token::kJoint;
+  EXPECT_EQ(std::get<1>(layout(encode_reusing(respaced, received))[3]), QUILLOW_FLAG_JOINT);
+  EXPECT_EQ(encode(item).records.size(), item.records());
+
+  // Two input trees with one span id: neither can be named.
+  TokenStream twice;
+  twice.ident("x", Span{1}).ident("y", Span{1});
+  const ReceivedTrees ambiguous(2, {twice});
+  EXPECT_EQ(layout(encode_reusing(twice, ambiguous)),
+            (decltype(layout({}))({{kIdent, 0, 0, 1}, {kIdent, 0, 0, 1}})));
+}
+
 // A valid buffer of `a ( b , "s" )`, broken one way per case.
 TEST(BridgeEncoding, MalformedBuffersAreRejected) {
   SymbolScope scope;
@@ -274,7 +362,7 @@ TEST(BridgeExpand, ItemGoesThroughAndArgumentsAreRead) {
   args.literal(LitKind::Str, intern("\"info\""), Span{3});
   Buffer a = encode(args), i = encode(item);
   uint32_t spans = max_span(item) + 1;
-  QuillowInput input{QUILLOW_ABI_VERSION, spans, a.view(), i.view()};
+  QuillowInput input{QUILLOW_ABI_VERSION, spans, a.view(), i.view(), 0};
   expect_same(run(&input, &identity, spans), item);
 }
 
@@ -282,7 +370,7 @@ TEST(BridgeExpand, ItemGoesThroughAndArgumentsAreRead) {
 // entry never sees, so that the test does not depend on what the entry makes of an item.
 TEST(BridgeExpand, ExportedCallsGuardTheRealEntry) {
   SymbolScope scope;
-  QuillowInput input{QUILLOW_ABI_VERSION + 1, 1, QuillowTokens{}, QuillowTokens{}};
+  QuillowInput input{QUILLOW_ABI_VERSION + 1, 1, QuillowTokens{}, QuillowTokens{}, 0};
   QuillowOutput* out = quillow_expand(&input);
   ASSERT_NE(out, nullptr);
   Buffer b = copy_out(*out);
@@ -300,7 +388,7 @@ TEST(BridgeExpand, FailuresBecomeOneCompileErrorAtTheCallSite) {
   TokenStream item;
   item.ident("f", Span{1});
   Buffer i = encode(item);
-  QuillowInput input{QUILLOW_ABI_VERSION, 2, QuillowTokens{}, i.view()};
+  QuillowInput input{QUILLOW_ABI_VERSION, 2, QuillowTokens{}, i.view(), 0};
 
   const TokenStream internal = compile_error_at_call_site(msg::internal_failure);
   expect_same(run(&input, &throws_runtime_error, 2), internal);
@@ -318,7 +406,7 @@ TEST(BridgeExpand, FailuresBecomeOneCompileErrorAtTheCallSite) {
   expect_same(run(&span_out_of_table, &identity, 2), malformed);
   Buffer bad_args = encode(item);
   bad_args.records[0].kind = 9;
-  QuillowInput malformed_args{QUILLOW_ABI_VERSION, 2, bad_args.view(), i.view()};
+  QuillowInput malformed_args{QUILLOW_ABI_VERSION, 2, bad_args.view(), i.view(), 0};
   expect_same(run(&malformed_args, &identity, 2), malformed);
 }
 
@@ -337,7 +425,7 @@ TEST(BridgeExpand, DeepNestingNeedsNoRecursion) {
   }
   b.text = "x";
   b.records[kDepth] = QuillowRecord{QUILLOW_KIND_IDENT, 0, 0, 0, 0, 0, 1, 1, 1, 1};
-  QuillowInput input{QUILLOW_ABI_VERSION, 3, QuillowTokens{}, b.view()};
+  QuillowInput input{QUILLOW_ABI_VERSION, 3, QuillowTokens{}, b.view(), 0};
   QuillowOutput* out = expand_guarded(&input, &identity);
   ASSERT_NE(out, nullptr);
   Buffer back = copy_out(*out);
@@ -351,6 +439,24 @@ TEST(BridgeExpand, DeepNestingNeedsNoRecursion) {
   // One group whose extent is one record too long is still caught at any depth.
   b.records[kDepth - 1].value = 2;
   EXPECT_FALSE(decode_tokens(b.view(), 3).ok());
+}
+
+// The option reaches the encoding through the guarded call; unknown options are malformed.
+TEST(BridgeExpand, TheReuseOptionIsHonouredAndCheckedThroughTheGuard) {
+  SymbolScope scope;
+  const TokenStream item = call_with_groups();
+  Buffer i = encode(item);
+  const uint32_t spans = max_span(item) + 1;
+  QuillowInput input{QUILLOW_ABI_VERSION, spans, QuillowTokens{}, i.view(), QUILLOW_INPUT_REUSE};
+  QuillowOutput* out = expand_guarded(&input, &identity);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->tokens.record_count, 3u);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(out->tokens.records[k].flags, QUILLOW_FLAG_REUSE);
+  free_output(out);
+
+  input.options = 2;
+  expect_same(run(&input, &identity, spans),
+              compile_error_at_call_site(msg::bridge_malformed_tokens));
 }
 
 }  // namespace

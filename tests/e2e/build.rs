@@ -17,10 +17,14 @@ const CASES: &[&str] = &["src/cases.rs", "src/modern.rs", "src/fragments.rs"];
 /// between 5,000 and 20,000 levels; the macro must not add a limit of its own below that.
 const DEPTH: usize = 3000;
 
+/// Parameters of the functions in `wide.rs`: far more than any recursion limit of macros.
+const WIDTH: usize = 1000;
+
 fn main() {
     let out = PathBuf::from(env::var("OUT_DIR").unwrap());
     twin::write_twins(CASES, &out);
     fs::write(out.join("deep.rs"), deeply_nested(DEPTH)).unwrap();
+    fs::write(out.join("wide.rs"), many_parameters(WIDTH)).unwrap();
     let minor = rustc_minor();
     if minor >= 80 {
         println!("cargo:rustc-check-cfg=cfg(quillow_modern_rust)");
@@ -46,6 +50,55 @@ fn deeply_nested(depth: usize) -> String {
          #[quillow::instrument]\n\
          pub fn deeply_nested() -> usize {{ count_opening!({}) }}\n",
         depth, groups
+    )
+}
+
+/// Two annotated functions with `width` parameters each, recorded by value (`u32`) and with
+/// `Debug` (`Vec<u8>`) in turn; the second adds custom fields, whose sigils take the macros'
+/// slower path.
+fn many_parameters(width: usize) -> String {
+    let params: Vec<String> = (0..width)
+        .map(|i| format!("p{}: {}", i, if i % 2 == 0 { "u32" } else { "Vec<u8>" }))
+        .collect();
+    let sum: Vec<String> = (0..width)
+        .map(|i| {
+            if i % 2 == 0 {
+                format!("p{} as usize", i)
+            } else {
+                format!("p{}.len()", i)
+            }
+        })
+        .collect();
+    let body = format!("({}) -> usize {{ {} }}", params.join(", "), sum.join(" + "));
+    // Arguments i (u32) and vec![0; i % 3] (Vec<u8>), and the sum the functions return.
+    let args: Vec<String> = (0..width)
+        .map(|i| {
+            if i % 2 == 0 {
+                i.to_string()
+            } else {
+                format!("vec![0; {}]", i % 3)
+            }
+        })
+        .collect();
+    let expected: usize = (0..width).map(|i| if i % 2 == 0 { i } else { i % 3 }).sum();
+    format!(
+        "pub const WIDTH: usize = {};\n\
+         #[allow(clippy::too_many_arguments)]\n\
+         #[quillow::instrument]\n\
+         pub fn wide{}\n\
+         #[allow(clippy::too_many_arguments)]\n\
+         #[quillow::instrument(fields(first = %p0, last = ?p{}, empty))]\n\
+         pub fn wide_with_fields{}\n\
+         pub const EXPECTED: usize = {};\n\
+         pub fn call_wide() -> usize {{ wide({}) }}\n\
+         pub fn call_wide_with_fields() -> usize {{ wide_with_fields({}) }}\n",
+        width,
+        body,
+        width - 1,
+        body,
+        expected,
+        args.join(", "),
+        args.join(", ")
     )
 }
 

@@ -299,7 +299,7 @@ std::string check_roundtrip(const TokenStream& decoded, uint32_t span_count) {
 
 std::string check_guarded(const BridgeBuffer& buf, size_t split, uint32_t span_count) {
   QuillowInput input{QUILLOW_ABI_VERSION, span_count, buf.view(0, split),
-                     buf.view(split, buf.records.size())};
+                     buf.view(split, buf.records.size()), 0};
   QuillowOutput* out = bridge::expand_guarded(&input, &expand);
   if (out == nullptr) return "the guarded expansion returned no output";
   std::string broken;
@@ -382,7 +382,7 @@ std::string check_bridge_from_text(const BridgeHeader& h, std::string_view text)
   if (!broken.empty() || changed) return broken;
 
   QuillowInput in{QUILLOW_ABI_VERSION, span_count, buf.view(0, split),
-                  buf.view(split, buf.records.size())};
+                  buf.view(split, buf.records.size()), 0};
   QuillowOutput* out = bridge::expand_guarded(&in, &expand);
   if (out == nullptr) return "the guarded expansion returned no output";
   Result<TokenStream> through_bridge = bridge::decode_tokens(out->tokens, span_count);

@@ -5,8 +5,10 @@
 //! combined. A callsite that nobody wants therefore costs one relaxed load and a branch.
 //! Whenever the set of subscribers changes, every registered callsite is asked again.
 
-use crate::dispatch::{self, Dispatch};
-use crate::{LevelFilter, Metadata};
+use crate::dispatch::{self, Dispatch, Panics};
+use crate::field::{Value, ValueSet};
+use crate::span::Parent;
+use crate::{Event, LevelFilter, Metadata, Span};
 use core::sync::atomic::{AtomicU8, Ordering};
 use std::cell::Cell;
 use std::sync::{Mutex, Weak};
@@ -111,6 +113,34 @@ impl Callsite {
         }
     }
 
+    /// Creates the span of this callsite with `values`, aligned with its field names; the
+    /// `span!` macro calls this once the callsite is enabled.
+    #[doc(hidden)]
+    pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
+        let values = ValueSet::new(*self.metadata.fields(), values);
+        Span::with_parent(parent, self.metadata, &values)
+    }
+
+    /// The disabled span of this callsite, as `span!` makes it when nobody wants it.
+    #[doc(hidden)]
+    #[inline]
+    pub fn disabled_span(&'static self) -> Span {
+        Span::new_disabled(self.metadata)
+    }
+
+    /// Sends the event of this callsite with `values`; the `event!` macro calls this once the
+    /// callsite is enabled.
+    #[doc(hidden)]
+    pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
+        let values = ValueSet::new(*self.metadata.fields(), values);
+        Event::with_parent(parent, self.metadata, &values)
+    }
+
+    /// What `event!` does for a callsite nobody wants: nothing.
+    #[doc(hidden)]
+    #[inline]
+    pub fn no_event(&'static self) {}
+
     #[inline(never)]
     fn is_enabled_slow(&'static self, state: u8) -> bool {
         let interest = if state == UNKNOWN {
@@ -132,6 +162,12 @@ impl Callsite {
     // same thread; that callsite then stays unknown and is asked about on every call until
     // it can be registered.
     fn register(&'static self) -> Interest {
+        // While the thread unwinds no subscriber is asked (see `rebuild`); the callsite is
+        // registered on a later call.
+        if std::thread::panicking() {
+            return Interest::sometimes();
+        }
+        let mut panics = Panics::default();
         let registered = with_registry(|registry| {
             let state = self.interest.load(Ordering::Relaxed);
             if state != UNKNOWN {
@@ -139,10 +175,11 @@ impl Callsite {
             }
             registry.callsites.push(self);
             let dispatchers = registry.live_dispatchers();
-            let interest = interest_of(self.metadata, &dispatchers);
+            let interest = interest_of(self.metadata, &dispatchers, &mut panics);
             self.interest.store(interest.0, Ordering::Relaxed);
             interest
         });
+        dispatch::get_default(|current| panics.raise_for(&[current]));
         registered.unwrap_or_else(Interest::sometimes)
     }
 }
@@ -203,10 +240,19 @@ impl Registry {
     }
 }
 
-fn interest_of(metadata: &'static Metadata, dispatchers: &[Dispatch]) -> Interest {
+// A subscriber that panics is taken as undecided, so that each call asks the current one.
+fn interest_of(
+    metadata: &'static Metadata,
+    dispatchers: &[Dispatch],
+    panics: &mut Panics,
+) -> Interest {
     let mut interest: Option<Interest> = None;
     for dispatch in dispatchers {
-        let answer = dispatch.register_callsite(metadata);
+        let answer = panics.call(
+            dispatch,
+            || dispatch.register_callsite(metadata),
+            Interest::sometimes(),
+        );
         interest = Some(match interest {
             None => answer,
             Some(so_far) => so_far.and(answer),
@@ -217,7 +263,7 @@ fn interest_of(metadata: &'static Metadata, dispatchers: &[Dispatch]) -> Interes
 
 /// Makes a newly scoped subscriber known, then asks every callsite again.
 /// A dispatch used for many scopes is listed once.
-pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) {
+pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) -> Panics {
     with_registry(|registry| {
         if !registry
             .scoped
@@ -226,13 +272,14 @@ pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) {
         {
             registry.scoped.push(subscriber);
         }
-        rebuild(registry);
-    });
+        rebuild(registry)
+    })
+    .unwrap_or_default()
 }
 
 /// Asks every callsite again, after the global subscriber was set or a scope ended.
-pub(crate) fn rebuild_interest() {
-    with_registry(rebuild);
+pub(crate) fn rebuild_interest() -> Panics {
+    with_registry(rebuild).unwrap_or_default()
 }
 
 #[cfg(test)]
@@ -240,18 +287,31 @@ pub(crate) fn scoped_count() -> usize {
     with_registry(|registry| registry.scoped.len()).unwrap_or(0)
 }
 
-fn rebuild(registry: &mut Registry) {
+// While the thread unwinds from a panic, a second one aborts the process (older compilers,
+// Rust 1.63 among them, abort even when it is caught), so then no subscriber is asked: every
+// callsite asks the current subscriber on each call, and every level may be wanted, until the
+// next rebuild.
+fn rebuild(registry: &mut Registry) -> Panics {
+    let mut panics = Panics::default();
+    if std::thread::panicking() {
+        for callsite in &registry.callsites {
+            callsite.interest.store(SOMETIMES, Ordering::Relaxed);
+        }
+        LevelFilter::set_current(LevelFilter::TRACE);
+        return panics;
+    }
     let dispatchers = registry.live_dispatchers();
     let mut max_level = LevelFilter::OFF;
     for dispatch in &dispatchers {
-        let hint = dispatch.max_level_hint().unwrap_or(LevelFilter::TRACE);
-        max_level = max_level.max(hint);
+        let hint = panics.call(dispatch, || dispatch.max_level_hint(), None);
+        max_level = max_level.max(hint.unwrap_or(LevelFilter::TRACE));
     }
     for callsite in &registry.callsites {
-        let interest = interest_of(callsite.metadata, &dispatchers);
+        let interest = interest_of(callsite.metadata, &dispatchers, &mut panics);
         callsite.interest.store(interest.0, Ordering::Relaxed);
     }
     LevelFilter::set_current(max_level);
+    panics
 }
 
 #[cfg(test)]

@@ -5,10 +5,13 @@ use crate::callsite;
 use crate::span::{Attributes, Id, Record};
 use crate::subscriber::{NoSubscriber, Subscriber};
 use crate::{Event, Interest, LevelFilter, Metadata};
-use core::cell::RefCell;
+use core::cell::{Cell, RefCell};
 use core::fmt;
 use core::sync::atomic::{AtomicUsize, Ordering};
+use std::any::Any;
+use std::panic::{self, AssertUnwindSafe};
 use std::sync::Arc;
+use std::thread;
 
 /// A handle to a subscriber, as spans keep it: cheap to clone, and it stays the same
 /// subscriber even when the thread's default changes later.
@@ -47,6 +50,13 @@ impl Dispatch {
     /// The dispatch that wants nothing.
     pub fn none() -> Dispatch {
         NONE.clone()
+    }
+
+    #[cfg(feature = "log")]
+    pub(crate) const fn from_static(subscriber: &'static dyn Subscriber) -> Dispatch {
+        Dispatch {
+            subscriber: Handle::Static(subscriber),
+        }
     }
 
     pub(crate) fn from_arc(subscriber: Arc<dyn Subscriber>) -> Dispatch {
@@ -103,20 +113,117 @@ impl Dispatch {
         self.subscriber().enter(span)
     }
 
+    // Called from guards' destructors: see `call_from_drop`.
     pub(crate) fn exit(&self, span: &Id) {
-        self.subscriber().exit(span)
+        self.call_from_drop(|subscriber| subscriber.exit(span), ())
     }
 
     pub(crate) fn clone_span(&self, span: &Id) -> Id {
         self.subscriber().clone_span(span)
     }
 
+    // Called from span handles' destructors: see `call_from_drop`.
     pub(crate) fn try_close(&self, span: Id) -> bool {
-        self.subscriber().try_close(span)
+        self.call_from_drop(|subscriber| subscriber.try_close(span), false)
+    }
+
+    // True unless this is the last handle of a scoped subscriber.
+    fn is_held_elsewhere(&self) -> bool {
+        match &self.subscriber {
+            Handle::Static(_) => true,
+            Handle::Shared(subscriber) => Arc::strong_count(subscriber) > 1,
+        }
     }
 
     pub(crate) fn current_span(&self) -> Option<(Id, &'static Metadata)> {
         self.subscriber().current_span()
+    }
+}
+
+impl Dispatch {
+    // Runs a subscriber callback of a destructor. While the thread unwinds from an earlier
+    // panic, a second one would abort the process, so a panic of the subscriber is dropped
+    // there (and `otherwise` returned) while the first goes on; at any other time it
+    // propagates. Older compilers (Rust 1.63 among them) abort on a second panic even when it
+    // is caught, so a subscriber whose destructor callback started the unwinding is not called
+    // again until it ends: then the other handles and guards it unwinds through cost no abort.
+    #[inline]
+    fn call_from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
+        let me = self.address();
+        if thread::panicking() {
+            if UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me {
+                return otherwise;
+            }
+            return panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber())))
+                .unwrap_or(otherwise);
+        }
+        struct Mark(usize);
+        impl Drop for Mark {
+            fn drop(&mut self) {
+                let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
+            }
+        }
+        let mark = Mark(me);
+        let value = callback(self.subscriber());
+        core::mem::forget(mark);
+        value
+    }
+
+    fn address(&self) -> usize {
+        self.subscriber() as *const dyn Subscriber as *const u8 as usize
+    }
+}
+
+thread_local! {
+    // The subscriber whose destructor callback panicked on this thread, while that panic may
+    // still unwind (0: none). A scope that starts forgets it: the subscriber may be gone and
+    // its address taken by another.
+    static UNWINDING_FROM: Cell<usize> = const { Cell::new(0) };
+}
+
+/// Panics of subscribers asked about callsites for every thread at once, which the registry
+/// catches so that one subscriber's panic neither aborts a thread that is unwinding nor
+/// reaches threads that do not use it. Each is raised again on the thread that uses the
+/// subscriber, once the registry is released.
+#[derive(Default)]
+pub(crate) struct Panics {
+    caught: Vec<(Dispatch, Box<dyn Any + Send>)>,
+}
+
+impl Panics {
+    /// Runs one callback of `dispatch`; a panic is kept (the first per subscriber) and
+    /// `otherwise` returned.
+    pub(crate) fn call<T>(
+        &mut self,
+        dispatch: &Dispatch,
+        callback: impl FnOnce() -> T,
+        otherwise: T,
+    ) -> T {
+        match panic::catch_unwind(AssertUnwindSafe(callback)) {
+            Ok(value) => value,
+            Err(payload) => {
+                if !self.caught.iter().any(|(known, _)| known.is(dispatch)) {
+                    self.caught.push((dispatch.clone(), payload));
+                }
+                otherwise
+            }
+        }
+    }
+
+    /// Raises again the panic of the first of `own` that panicked, unless the thread is
+    /// already unwinding; the panics of other threads' subscribers are dropped, the callsites
+    /// they were asked about having been left to ask on every call.
+    pub(crate) fn raise_for(self, own: &[&Dispatch]) {
+        if thread::panicking() {
+            return;
+        }
+        let mine = self
+            .caught
+            .into_iter()
+            .find(|(dispatch, _)| own.iter().any(|own| own.is(dispatch)));
+        if let Some((_, payload)) = mine {
+            panic::resume_unwind(payload);
+        }
     }
 }
 
@@ -185,19 +292,32 @@ pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalD
         };
     }
     GLOBAL_STATE.store(SET, Ordering::Release);
-    callsite::rebuild_interest();
+    callsite::rebuild_interest().raise_for(&[global()]);
     Ok(())
 }
 
-/// The global default, or the dispatch that wants nothing while none is set.
+/// The global default, or while none is set the dispatch that wants nothing (with the `log`
+/// feature: the one that hands events to the `log` facade).
 #[inline]
 pub(crate) fn global() -> &'static Dispatch {
     if GLOBAL_STATE.load(Ordering::Acquire) == SET {
         // Safety: GLOBAL is never written again once the state is SET.
         unsafe { &*core::ptr::addr_of!(GLOBAL) }
     } else {
-        &NONE
+        unset()
     }
+}
+
+#[cfg(not(feature = "log"))]
+#[inline]
+fn unset() -> &'static Dispatch {
+    &NONE
+}
+
+#[cfg(feature = "log")]
+#[inline]
+fn unset() -> &'static Dispatch {
+    &crate::log_bridge::FALLBACK
 }
 
 /// Runs `f` with the current thread's default dispatch: the innermost scoped one, else the
@@ -240,7 +360,10 @@ pub fn get_default<T, F: FnOnce(&Dispatch) -> T>(f: F) -> T {
 /// assert_eq!(recorder.events().len(), 1);
 /// ```
 pub fn with_default<S: Subscriber, T>(subscriber: S, f: impl FnOnce() -> T) -> T {
-    with_dispatch(&Dispatch::new(subscriber), f)
+    // The scope holds the only handle, so the subscriber is gone, and no longer asked about
+    // callsites, as soon as the scope ends.
+    let _scope = Scope::enter(Dispatch::new(subscriber));
+    f()
 }
 
 /// Like [`with_default`], with a dispatch that the caller keeps.
@@ -257,9 +380,10 @@ struct Scope {
 impl Scope {
     fn enter(dispatch: Dispatch) -> Scope {
         if let Handle::Shared(arc) = &dispatch.subscriber {
-            callsite::add_scoped(Arc::downgrade(arc));
+            callsite::add_scoped(Arc::downgrade(arc)).raise_for(&[&dispatch]);
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
+        let _ = UNWINDING_FROM.try_with(|from| from.set(0));
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
         Scope { previous }
     }
@@ -272,8 +396,12 @@ impl Drop for Scope {
             CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
         SCOPED_COUNT.fetch_sub(1, Ordering::AcqRel);
         // Drop the scope's handle before asking the callsites again, so that a subscriber
-        // nobody holds any more no longer counts.
-        drop(ended);
-        callsite::rebuild_interest();
+        // nobody holds any more no longer counts; one that its owner still holds is asked,
+        // and a panic of it reaches the owner.
+        let ended = ended.ok().flatten().filter(Dispatch::is_held_elsewhere);
+        let panics = callsite::rebuild_interest();
+        if let Some(ended) = &ended {
+            panics.raise_for(&[ended]);
+        }
     }
 }

@@ -455,6 +455,9 @@ impl<T: fmt::Display> fmt::Display for DisplayValue<T> {
 
 /// Records `value` with its `Debug` formatting (the `?` sigil of the macros).
 ///
+/// The bound is checked where the result is recorded, so that a value without `Debug` is
+/// reported once, not here and there again.
+///
 /// ```
 /// #[derive(Debug)]
 /// struct Point { x: i32 }
@@ -463,16 +466,17 @@ impl<T: fmt::Display> fmt::Display for DisplayValue<T> {
 /// # drop(span);
 /// assert_eq!(p.x, 1); // still ours: fields borrow
 /// ```
-pub fn debug<T: fmt::Debug>(value: T) -> DebugValue<T> {
+pub fn debug<T>(value: T) -> DebugValue<T> {
     DebugValue(value)
 }
 
-/// Records `value` with its `Display` formatting (the `%` sigil of the macros).
+/// Records `value` with its `Display` formatting (the `%` sigil of the macros); the bound is
+/// checked where the result is recorded, as for [`debug`].
 ///
 /// ```
 /// let path = std::path::Path::new("/tmp");
 /// quillow::event!(quillow::Level::INFO, path = quillow::field::display(path.display()));
 /// ```
-pub fn display<T: fmt::Display>(value: T) -> DisplayValue<T> {
+pub fn display<T>(value: T) -> DisplayValue<T> {
     DisplayValue(value)
 }

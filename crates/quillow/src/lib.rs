@@ -23,9 +23,42 @@
 //! recorder.event(0).assert_stack(&["checkout"]).assert_field("total", 7);
 //! ```
 //!
-//! The `#[instrument]` attribute writes such code for a whole function:
-//! `use quillow::instrument;`. Programs print what they record with the
-//! [`console`] subscriber; tests inspect it with [`testing::Recorder`].
+//! The [`#[instrument]`](instrument) attribute writes such code for a whole function:
+//!
+//! ```
+//! use quillow::{instrument, testing::Recorder};
+//!
+//! #[instrument(skip(password), err)]
+//! fn login(user: &str, password: &str) -> Result<(), String> {
+//!     if password.is_empty() { Err(format!("no password for {}", user)) } else { Ok(()) }
+//! }
+//!
+//! let recorder = Recorder::new();
+//! quillow::with_default(recorder.clone(), || login("ada", ""))
+//!     .unwrap_err();
+//! recorder.span("login").assert_field("user", "ada").assert_no_field("password");
+//! recorder.event(0).assert_field("error", "no password for ada");
+//! ```
+//!
+//! # Subscribers
+//!
+//! - [`console`] prints a line per event, and optionally per span closed with the time it
+//!   was busy and idle, filtered by `QUILLOW_LOG` (or `RUST_LOG`):
+//!   `quillow::console::init()` at the start of `main`.
+//! - [`json`] writes the same as one JSON object per line, for machines.
+//! - [`testing::Recorder`] keeps everything for a test to assert on.
+//! - Your own: implement [`Subscriber`].
+//!
+//! A subscriber is installed for the whole process with [`set_global_default`], or for the
+//! current thread while a closure runs with [`with_default`]. A panic in a subscriber reaches
+//! the code that was calling it, as an ordinary panic.
+//!
+//! # The `log` facade
+//!
+//! With the Cargo feature `log`, events go to the `log` facade while no subscriber is
+//! installed, and the records of libraries that log through `log` can be collected as events
+//! (see `log_bridge`). The feature is off by default; without it the crate has no dependency
+//! but its attribute macro.
 //!
 //! # Compile-time level limits
 //!
@@ -40,7 +73,14 @@
 
 #![warn(missing_docs)]
 
+#[doc(inline)]
+#[doc = include_str!("instrument.md")]
 pub use quillow_macros::instrument;
+
+// The README's examples run as doctests.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExamples;
 
 mod callsite;
 pub mod console;
@@ -48,12 +88,17 @@ pub mod dispatch;
 mod event;
 pub mod field;
 mod instrument;
+pub mod json;
 mod level;
+#[cfg(feature = "log")]
+pub mod log_bridge;
 mod macros;
 mod metadata;
+mod printer;
 mod shortcuts;
 pub mod span;
 mod stack;
+mod store;
 pub mod subscriber;
 pub mod testing;
 

@@ -1,8 +1,11 @@
 //! The macros that instrumented code calls.
 //!
-//! Each `span!` and `event!` expands to a block with two statics, the callsite's metadata and
-//! its cached interest, and a test of the level against [`STATIC_MAX_LEVEL`] and of the
-//! interest. The field values are evaluated, by reference, only when both pass.
+//! Each `span!` and `event!` expands to a block with one static, the callsite with its metadata
+//! and cached interest, and a test of the level against [`STATIC_MAX_LEVEL`] and of the
+//! interest. The field values are evaluated, by reference, only when both pass. The expansion is
+//! kept small because generated code has one callsite per instrumented function and event: the
+//! field list is read in one pass, not one field per recursion, and the work behind the test is
+//! done by non-generic functions of the runtime.
 //!
 //! [`STATIC_MAX_LEVEL`]: crate::STATIC_MAX_LEVEL
 
@@ -52,16 +55,44 @@
 #[macro_export]
 macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (span [$target] [$parent] [$level] [$name]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [$target]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (span [$target] [] [$level] [$name]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [$target]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (span [::core::module_path!()] [$parent] [$level] [$name]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [::core::module_path!()]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (span [::core::module_path!()] [] [$level] [$name]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Span new_span disabled_span]
+            [$name]
+            [::core::module_path!()]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
 }
 
@@ -91,16 +122,44 @@ macro_rules! span {
 #[macro_export]
 macro_rules! event {
     (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (event [$target] [$parent] [$level]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [$target]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (event [$target] [] [$level]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [$target]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (event [::core::module_path!()] [$parent] [$level]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [::core::module_path!()]
+            [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
     ($level:expr $(, $($fields:tt)*)?) => {
-        $crate::__quillow_fields!(@ (event [::core::module_path!()] [] [$level]) [] $($($fields)*)?)
+        $crate::__quillow_callsite!(
+            [Event send_event no_event]
+            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [::core::module_path!()]
+            [$crate::span::Parent::Current]
+            [$level]
+            $(, $($fields)*)?
+        )
     };
 }
 
@@ -122,17 +181,20 @@ macro_rules! level_enabled {
     };
 }
 
-/// `if_log_enabled!(LEVEL, { YES } else { NO })`: the check for a secondary, text-only
-/// logging backend, which generated code combines with [`level_enabled!`].
+/// `if_log_enabled!(LEVEL, { YES } else { NO })`: the check for the `log` facade, which
+/// generated code combines with [`level_enabled!`].
 ///
-/// quillow sends everything through its subscribers and has no such backend, so this is
-/// always the `NO` block; the level operand is not evaluated.
+/// Without the `log` feature quillow has no such backend, so this is always the `NO` block
+/// and the level operand is not evaluated. With it, `YES` runs when no quillow subscriber is
+/// installed and `log` takes records of `LEVEL`, that is when quillow's events of that level
+/// go to `log`.
 ///
 /// ```
 /// use quillow::{if_log_enabled, Level};
 /// let taken = if_log_enabled!(Level::INFO, { true } else { false });
-/// assert!(!taken);
+/// assert!(!taken); // no `log` logger here
 /// ```
+#[cfg(not(feature = "log"))]
 #[macro_export]
 macro_rules! if_log_enabled {
     ($level:expr, $yes:block else $no:block) => {
@@ -143,139 +205,159 @@ macro_rules! if_log_enabled {
     };
 }
 
-// Reads a field list into `{ NAME ; VALUE }` items, then hands them to `__quillow_emit!`.
-#[doc(hidden)]
+/// `if_log_enabled!(LEVEL, { YES } else { NO })`: the check for the `log` facade, which
+/// generated code combines with [`level_enabled!`].
+///
+/// `YES` runs when no quillow subscriber is installed and `log` takes records of `LEVEL`,
+/// that is when quillow's events of that level go to `log`.
+///
+/// ```
+/// use quillow::{if_log_enabled, Level};
+/// let taken = if_log_enabled!(Level::INFO, { true } else { false });
+/// assert!(!taken); // no `log` logger here
+/// ```
+#[cfg(feature = "log")]
 #[macro_export]
-macro_rules! __quillow_fields {
-    (@ $site:tt [$($items:tt)*]) => {
-        $crate::__quillow_emit!($site [$($items)*])
+macro_rules! if_log_enabled {
+    ($level:expr, $yes:block else $no:block) => {
+        if $crate::log_bridge::log_enabled($level) $yes else $no
     };
-    (@ $site:tt [$($items:tt)*] , $($rest:tt)*) => {
-        $crate::__quillow_fields!(@ $site [$($items)*] $($rest)*)
-    };
-    (@ $site:tt [$($items:tt)*] $k0:ident $(. $kn:ident)* = ? $value:expr $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $site [$($items)* {
-            ::core::concat!(::core::stringify!($k0) $(, ".", ::core::stringify!($kn))*) ;
-            $crate::field::debug(&$value)
-        }] $($($rest)*)?)
-    };
-    (@ $site:tt [$($items:tt)*] $k0:ident $(. $kn:ident)* = % $value:expr $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $site [$($items)* {
-            ::core::concat!(::core::stringify!($k0) $(, ".", ::core::stringify!($kn))*) ;
-            $crate::field::display(&$value)
-        }] $($($rest)*)?)
-    };
-    (@ $site:tt [$($items:tt)*] $k0:ident $(. $kn:ident)* = $value:expr $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $site [$($items)* {
-            ::core::concat!(::core::stringify!($k0) $(, ".", ::core::stringify!($kn))*) ;
-            $value
-        }] $($($rest)*)?)
-    };
-    (@ $site:tt [$($items:tt)*] ? $k0:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $site [$($items)* {
-            ::core::concat!(::core::stringify!($k0) $(, ".", ::core::stringify!($kn))*) ;
-            $crate::field::debug(&$k0 $(. $kn)*)
-        }] $($($rest)*)?)
-    };
-    (@ $site:tt [$($items:tt)*] % $k0:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $site [$($items)* {
-            ::core::concat!(::core::stringify!($k0) $(, ".", ::core::stringify!($kn))*) ;
-            $crate::field::display(&$k0 $(. $kn)*)
-        }] $($($rest)*)?)
-    };
-    (@ $site:tt [$($items:tt)*] $k0:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__quillow_fields!(@ $site [$($items)* {
-            ::core::concat!(::core::stringify!($k0) $(, ".", ::core::stringify!($kn))*) ;
-            $k0 $(. $kn)*
-        }] $($($rest)*)?)
-    };
-    (@ $site:tt [$($items:tt)*] $format:literal $($args:tt)*) => {
-        $crate::__quillow_emit!($site [$($items)* {
-            "message" ;
-            $crate::field::display(::core::format_args!($format $($args)*))
-        }])
+    ($level:expr, $yes:block) => {
+        if $crate::log_bridge::log_enabled($level) $yes
     };
 }
 
-// Expands one callsite: its statics, the level and interest checks, and the call.
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __quillow_emit {
-    ((span [$target:expr] [$($parent:expr)?] [$level:expr] [$name:expr])
-        [$({ $field:expr ; $value:expr })*]) => {{
-        $crate::__quillow_callsite!(Span, $name, $target, $level, [$($field),*]);
-        if __QUILLOW_COMPILED_IN && __QUILLOW_CALLSITE.is_enabled() {
-            $crate::Span::with_parent(
-                $crate::__quillow_parent!($($parent)?),
-                &__QUILLOW_META,
-                &$crate::__quillow_values!($($value),*),
-            )
-        } else {
-            $crate::Span::new_disabled(&__QUILLOW_META)
-        }
-    }};
-    ((event [$target:expr] [$($parent:expr)?] [$level:expr])
-        [$({ $field:expr ; $value:expr })*]) => {{
-        $crate::__quillow_callsite!(
-            Event,
-            ::core::concat!("event ", ::core::file!(), ":", ::core::line!()),
-            $target,
-            $level,
-            [$($field),*]
-        );
-        if __QUILLOW_COMPILED_IN && __QUILLOW_CALLSITE.is_enabled() {
-            $crate::Event::with_parent(
-                $crate::__quillow_parent!($($parent)?),
-                &__QUILLOW_META,
-                &$crate::__quillow_values!($($value),*),
-            );
-        }
-    }};
-}
-
-// The statics of one callsite, `__QUILLOW_META` and `__QUILLOW_CALLSITE`, and whether its
-// level is compiled in at all, `__QUILLOW_COMPILED_IN`.
+// The expansion of one callsite: `[Span new_span disabled_span]` for a span, `[Event send_event
+// no_event]` for an event, then its name, target, parent and level. The field list comes in as
+// `, FIELD` repeated, and the first arm reads it in one pass: a field is `%name`, `?name` or
+// `name = value`, names dotted or not. The field names go into the callsite's one static, the
+// values into an array of borrowed `&dyn Value`s that is built only when the callsite is enabled.
+// Lists with other forms (`name = %value`, `name = ?value`, a bare `name`, an event's format
+// string) are first rewritten by `__quillow_fields!` into these forms, which then come back here.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __quillow_callsite {
-    ($kind:ident, $name:expr, $target:expr, $level:expr, [$($field:expr),*]) => {
-        const __QUILLOW_COMPILED_IN: bool = $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL);
-        static __QUILLOW_META: $crate::Metadata = $crate::Metadata::new(
+    ([$kind:ident $enabled:ident $disabled:ident]
+        [$name:expr] [$target:expr] [$parent:expr] [$level:expr] $(,
+        $(% $dk:ident $(. $dkn:ident)*)?
+        $(? $qk:ident $(. $qkn:ident)*)?
+        $($k:ident $(. $kn:ident)* = $v:expr)?
+    )*) => {{
+        static __QUILLOW_CALLSITE: $crate::Callsite = $crate::Callsite::new(&$crate::Metadata::new(
             $name,
             $target,
             $level,
             ::core::option::Option::Some(::core::file!()),
             ::core::option::Option::Some(::core::line!()),
             ::core::option::Option::Some(::core::module_path!()),
-            $crate::field::FieldSet::new(&[$($field),*]),
+            $crate::field::FieldSet::new(&[$(
+                $(::core::stringify!($dk $(. $dkn)*),)?
+                $(::core::stringify!($qk $(. $qkn)*),)?
+                $(::core::stringify!($k $(. $kn)*),)?
+            )*]),
             $crate::Kind::$kind,
-        );
-        static __QUILLOW_CALLSITE: $crate::Callsite = $crate::Callsite::new(&__QUILLOW_META);
-    };
-}
-
-// The borrowed field values of the callsite whose statics `__quillow_callsite!` declared.
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __quillow_values {
-    ($($value:expr),*) => {
-        $crate::field::ValueSet::new(
-            *__QUILLOW_META.fields(),
-            &[$(::core::option::Option::Some(&$value as &dyn $crate::field::Value)),*],
+        ));
+        if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL)
+            && __QUILLOW_CALLSITE.is_enabled()
+        {
+            __QUILLOW_CALLSITE.$enabled($parent, &[$(
+                $(::core::option::Option::Some(&$crate::field::display(&$dk $(. $dkn)*)),)?
+                $(::core::option::Option::Some(&$crate::field::debug(&$qk $(. $qkn)*)),)?
+                $(::core::option::Option::Some(&$v),)?
+            )*])
+        } else {
+            __QUILLOW_CALLSITE.$disabled()
+        }
+    }};
+    ($site:tt [$($name:tt)*] [$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] $($fields:tt)*) => {
+        $crate::__quillow_fields!(
+            @ [$site [$($name)*] [$($target)*] [$($parent)*] [$($level)*]] [] $($fields)*
         )
     };
 }
 
-// The parent of a new span or event: the current span, or the `parent:` operand.
+// Rewrites a field list that the one-pass reading of `__quillow_callsite!` does not take into
+// one that it does, then hands it back. Plain `name = value` fields are
+// moved 32 or 4 at a time where they can be, so that the depth of this recursion grows with the
+// number of rewritten fields and only a little with the length of the list (a thousand plain
+// fields take 33 steps).
 #[doc(hidden)]
 #[macro_export]
-macro_rules! __quillow_parent {
-    () => {
-        $crate::span::Parent::Current
+macro_rules! __quillow_fields {
+    (@ [$($site:tt)*] [$($done:tt)*]) => {
+        $crate::__quillow_callsite!($($site)* $($done)*)
     };
-    ($parent:expr) => {
-        $crate::span::Parent::from_option(::core::convert::Into::<
-            ::core::option::Option<$crate::span::Id>,
-        >::into($parent))
+    (@ $site:tt [$($done:tt)*] , $(,)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)*])
+    };
+    (@ $site:tt [$($done:tt)*]
+        , $k0:ident $(. $n0:ident)* = $v0:expr , $k1:ident $(. $n1:ident)* = $v1:expr
+        , $k2:ident $(. $n2:ident)* = $v2:expr , $k3:ident $(. $n3:ident)* = $v3:expr
+        , $k4:ident $(. $n4:ident)* = $v4:expr , $k5:ident $(. $n5:ident)* = $v5:expr
+        , $k6:ident $(. $n6:ident)* = $v6:expr , $k7:ident $(. $n7:ident)* = $v7:expr
+        , $k8:ident $(. $n8:ident)* = $v8:expr , $k9:ident $(. $n9:ident)* = $v9:expr
+        , $k10:ident $(. $n10:ident)* = $v10:expr , $k11:ident $(. $n11:ident)* = $v11:expr
+        , $k12:ident $(. $n12:ident)* = $v12:expr , $k13:ident $(. $n13:ident)* = $v13:expr
+        , $k14:ident $(. $n14:ident)* = $v14:expr , $k15:ident $(. $n15:ident)* = $v15:expr
+        , $k16:ident $(. $n16:ident)* = $v16:expr , $k17:ident $(. $n17:ident)* = $v17:expr
+        , $k18:ident $(. $n18:ident)* = $v18:expr , $k19:ident $(. $n19:ident)* = $v19:expr
+        , $k20:ident $(. $n20:ident)* = $v20:expr , $k21:ident $(. $n21:ident)* = $v21:expr
+        , $k22:ident $(. $n22:ident)* = $v22:expr , $k23:ident $(. $n23:ident)* = $v23:expr
+        , $k24:ident $(. $n24:ident)* = $v24:expr , $k25:ident $(. $n25:ident)* = $v25:expr
+        , $k26:ident $(. $n26:ident)* = $v26:expr , $k27:ident $(. $n27:ident)* = $v27:expr
+        , $k28:ident $(. $n28:ident)* = $v28:expr , $k29:ident $(. $n29:ident)* = $v29:expr
+        , $k30:ident $(. $n30:ident)* = $v30:expr , $k31:ident $(. $n31:ident)* = $v31:expr
+        $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)*
+            , $k0 $(. $n0)* = $v0 , $k1 $(. $n1)* = $v1 , $k2 $(. $n2)* = $v2
+            , $k3 $(. $n3)* = $v3 , $k4 $(. $n4)* = $v4 , $k5 $(. $n5)* = $v5
+            , $k6 $(. $n6)* = $v6 , $k7 $(. $n7)* = $v7 , $k8 $(. $n8)* = $v8
+            , $k9 $(. $n9)* = $v9 , $k10 $(. $n10)* = $v10 , $k11 $(. $n11)* = $v11
+            , $k12 $(. $n12)* = $v12 , $k13 $(. $n13)* = $v13 , $k14 $(. $n14)* = $v14
+            , $k15 $(. $n15)* = $v15 , $k16 $(. $n16)* = $v16 , $k17 $(. $n17)* = $v17
+            , $k18 $(. $n18)* = $v18 , $k19 $(. $n19)* = $v19 , $k20 $(. $n20)* = $v20
+            , $k21 $(. $n21)* = $v21 , $k22 $(. $n22)* = $v22 , $k23 $(. $n23)* = $v23
+            , $k24 $(. $n24)* = $v24 , $k25 $(. $n25)* = $v25 , $k26 $(. $n26)* = $v26
+            , $k27 $(. $n27)* = $v27 , $k28 $(. $n28)* = $v28 , $k29 $(. $n29)* = $v29
+            , $k30 $(. $n30)* = $v30 , $k31 $(. $n31)* = $v31
+        ] $(, $($rest)*)?)
+    };
+    (@ $site:tt [$($done:tt)*]
+        , $k0:ident $(. $n0:ident)* = $v0:expr , $k1:ident $(. $n1:ident)* = $v1:expr
+        , $k2:ident $(. $n2:ident)* = $v2:expr , $k3:ident $(. $n3:ident)* = $v3:expr
+        $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)*
+            , $k0 $(. $n0)* = $v0 , $k1 $(. $n1)* = $v1 , $k2 $(. $n2)* = $v2
+            , $k3 $(. $n3)* = $v3
+        ] $(, $($rest)*)?)
+    };
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = $v:expr $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)* , $k $(. $kn)* = $v] $(, $($rest)*)?)
+    };
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = % $v:expr $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(
+            @ $site [$($done)* , $k $(. $kn)* = $crate::field::display(&$v)] $(, $($rest)*)?
+        )
+    };
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* = ? $v:expr $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(
+            @ $site [$($done)* , $k $(. $kn)* = $crate::field::debug(&$v)] $(, $($rest)*)?
+        )
+    };
+    (@ $site:tt [$($done:tt)*] , % $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)* , % $k $(. $kn)*] $(, $($rest)*)?)
+    };
+    (@ $site:tt [$($done:tt)*] , ? $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(@ $site [$($done)* , ? $k $(. $kn)*] $(, $($rest)*)?)
+    };
+    (@ $site:tt [$($done:tt)*] , $k:ident $(. $kn:ident)* $(, $($rest:tt)*)?) => {
+        $crate::__quillow_fields!(
+            @ $site [$($done)* , $k $(. $kn)* = $k $(. $kn)*] $(, $($rest)*)?
+        )
+    };
+    (@ [[Event $($selectors:tt)*] $($site:tt)*] [$($done:tt)*] , $format:literal $($args:tt)*) => {
+        $crate::__quillow_fields!(@ [[Event $($selectors)*] $($site)*] [$($done)*
+            , message = $crate::field::display(::core::format_args!($format $($args)*))
+        ])
     };
 }

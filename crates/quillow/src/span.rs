@@ -361,11 +361,18 @@ impl Span {
     // more than the notification itself with a subscriber that does little.
     #[inline(never)]
     fn close(&mut self) {
+        // Releases the handle also when the subscriber panics in `try_close`.
+        struct Release<'a>(&'a mut ManuallyDrop<Dispatch>);
+        impl Drop for Release<'_> {
+            fn drop(&mut self) {
+                // Safety: this runs once, from `drop`; `Inner` has no drop glue of its own, so
+                // nothing touches the released handle afterwards.
+                unsafe { ManuallyDrop::drop(self.0) }
+            }
+        }
         if let Some(inner) = &mut self.inner {
-            inner.subscriber.try_close(inner.id.clone());
-            // Safety: this runs once, from `drop`; `Inner` has no drop glue of its own, so
-            // nothing touches the released handle afterwards.
-            unsafe { ManuallyDrop::drop(&mut inner.subscriber) }
+            let release = Release(&mut inner.subscriber);
+            release.0.try_close(inner.id.clone());
         }
     }
 }

@@ -1,27 +1,11 @@
 //! The console's lines, written to a buffer.
 
-use quillow::console::{Console, Filter};
-use quillow::{field, Level, LevelFilter};
-use std::io::{self, Write};
-use std::sync::{Arc, Mutex};
+mod support;
 
-#[derive(Clone, Default)]
-struct Buffer(Arc<Mutex<Vec<u8>>>);
-
-impl Write for Buffer {
-    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
-        self.0.lock().unwrap().write(bytes)
-    }
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
-    }
-}
-
-impl Buffer {
-    fn text(&self) -> String {
-        String::from_utf8(self.0.lock().unwrap().clone()).unwrap()
-    }
-}
+use quillow::console::{Console, Filter, SpanEvents};
+use quillow::{field, instrument, Level, LevelFilter};
+use std::time::Duration;
+use support::{block_on_pausing, parse_duration, Buffer, Yield};
 
 fn console(filter: &str, buffer: &Buffer) -> Console {
     Console::builder()
@@ -179,4 +163,90 @@ fn threads_write_whole_lines_and_see_only_their_own_spans() {
         };
         assert!(line.starts_with(&expected_prefix), "{:?}", line);
     }
+}
+
+#[instrument(target = "app")]
+fn sleepy(n: u32) {
+    std::thread::sleep(Duration::from_millis(40));
+}
+
+#[instrument(target = "app")]
+async fn waits() {
+    std::thread::sleep(Duration::from_millis(20));
+    Yield::default().await;
+}
+
+// The line's fields `time.busy` and `time.idle`.
+fn timing(line: &str) -> (Duration, Duration) {
+    let field = |name: &str| {
+        let text = line.split(name).nth(1).expect(line);
+        parse_duration(text.split_whitespace().next().unwrap())
+    };
+    (field("time.busy="), field("time.idle="))
+}
+
+#[test]
+fn close_lines_tell_how_long_a_span_was_busy_and_idle() {
+    let buffer = Buffer::default();
+    let console = Console::builder()
+        .with_filter(Filter::new(LevelFilter::INFO))
+        .with_span_events(SpanEvents::CLOSE)
+        .with_writer(buffer.clone())
+        .without_time()
+        .build();
+    quillow::with_default(console, || {
+        sleepy(3);
+        // Busy for 20ms in the first poll, idle for the 60ms the executor pauses.
+        block_on_pausing(waits(), Duration::from_millis(60));
+        let outer = quillow::span!(target: "app", Level::INFO, "outer");
+        outer.in_scope(|| quillow::span!(target: "app", Level::INFO, "inner", x = 1));
+    });
+    let text = buffer.text();
+    let lines: Vec<&str> = text.lines().collect();
+    assert_eq!(lines.len(), 4, "{}", text);
+    let expected = [
+        " INFO app: sleepy{n=3}: close time.busy=",
+        " INFO app: waits: close time.busy=",
+        " INFO app: outer:inner{x=1}: close time.busy=",
+        " INFO app: outer: close time.busy=",
+    ];
+    for (line, start) in lines.iter().zip(expected.iter()) {
+        assert!(line.starts_with(start), "{:?}", line);
+    }
+    // Sleeps last at least as long as asked; the slack allows for a loaded machine.
+    let slack = Duration::from_millis(150);
+    let within = |d: Duration, low: u64| {
+        d >= Duration::from_millis(low) && d < Duration::from_millis(low) + slack
+    };
+    let (busy, idle) = timing(lines[0]);
+    assert!(within(busy, 40) && idle < slack, "{}", lines[0]);
+    let (busy, idle) = timing(lines[1]);
+    assert!(within(busy, 20) && within(idle, 60), "{}", lines[1]);
+    let (busy, idle) = timing(lines[2]);
+    assert!(busy == Duration::ZERO && idle < slack, "{}", lines[2]);
+}
+
+#[test]
+fn new_lines_show_the_span_with_its_fields_in_its_parents() {
+    let buffer = Buffer::default();
+    let console = Console::builder()
+        .with_filter(Filter::new(LevelFilter::INFO))
+        .with_span_events(SpanEvents::NEW)
+        .with_writer(buffer.clone())
+        .without_time()
+        .build();
+    quillow::with_default(console, || {
+        let outer = quillow::span!(target: "app", Level::INFO, "outer", a = 1);
+        let _entered = outer.enter();
+        let _inner = quillow::span!(target: "app", Level::WARN, "inner", b = "x");
+        quillow::event!(target: "app", Level::INFO, "between");
+    });
+    assert_eq!(
+        buffer.text(),
+        concat!(
+            " INFO app: outer{a=1}: new\n",
+            " WARN app: outer{a=1}:inner{b=\"x\"}: new\n",
+            " INFO app: outer{a=1}: between\n",
+        )
+    );
 }

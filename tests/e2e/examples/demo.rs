@@ -1,4 +1,5 @@
-//! A short tour of `#[instrument]`, printed by the console subscriber:
+//! A short tour of `#[instrument]`, printed by the console subscriber, with a line for each
+//! span that closes and how long it was busy and idle:
 //! `bash scripts/demo.sh`, or `cargo run -p quillow-e2e --example demo`.
 //! `QUILLOW_LOG=debug` shows the debug-level lines too.
 
@@ -89,7 +90,9 @@ fn block_on<F: Future>(future: F) -> F::Output {
 }
 
 fn main() {
-    quillow::console::init();
+    quillow::console::Console::builder()
+        .with_span_events(quillow::console::SpanEvents::CLOSE)
+        .init();
     let order = Order {
         id: 7,
         items: vec!["tea", "cake"],

@@ -49,3 +49,8 @@ pub mod plain_modern {
 pub mod deep {
     include!(concat!(env!("OUT_DIR"), "/deep.rs"));
 }
+
+/// Annotated functions with a thousand parameters (written by build.rs).
+pub mod wide {
+    include!(concat!(env!("OUT_DIR"), "/wide.rs"));
+}

@@ -386,3 +386,30 @@ fn fields_are_values_of_the_call_not_of_the_first_call() {
     assert_eq!(spans[0].field("x"), Some(&FieldValue::from(500)));
     assert_eq!(spans[1].field("x"), Some(&FieldValue::from(800)));
 }
+
+// A thousand parameters, once with parameter fields only and once with custom fields as well,
+// whose sigils take the runtime macros through their rewriting path.
+#[test]
+fn a_thousand_parameters_are_all_recorded() {
+    use quillow_e2e::wide;
+    let (sum, recorder) = record(|| (wide::call_wide(), wide::call_wide_with_fields()));
+    assert_eq!(sum, (wide::EXPECTED, wide::EXPECTED));
+
+    let plain = recorder.span("wide");
+    let names = field_names(&plain);
+    let expected: Vec<String> = (0..wide::WIDTH).map(|i| format!("p{}", i)).collect();
+    assert_eq!(names, expected);
+    plain
+        .assert_field("p998", 998)
+        .assert_field("p999", FieldValue::Debug("[]".into()))
+        .assert_field("p997", FieldValue::Debug("[0]".into()));
+
+    let custom = recorder.span("wide_with_fields");
+    let mut with_custom = expected.clone();
+    with_custom.extend(["first".to_string(), "last".to_string()]);
+    assert_eq!(field_names(&custom), with_custom);
+    custom
+        .assert_field("first", FieldValue::Debug("0".into()))
+        .assert_field("last", FieldValue::Debug("[]".into()))
+        .assert_no_field("empty");
+}

@@ -55,6 +55,10 @@ impl std::error::Error for FilterError {}
 /// The environment variable read by [`Filter::from_env`].
 pub const ENV_VAR: &str = "QUILLOW_LOG";
 
+/// The variable [`Filter::from_env`] reads when [`ENV_VAR`] is unset, as Rust programs
+/// conventionally do.
+pub const FALLBACK_ENV_VAR: &str = "RUST_LOG";
+
 impl Filter {
     /// A filter that lets `default` pass for every target.
     pub fn new(default: LevelFilter) -> Filter {
@@ -123,20 +127,24 @@ impl Filter {
         (filter, errors)
     }
 
-    /// The filter of the `QUILLOW_LOG` environment variable, or `info` when it is unset or
-    /// empty. Bad directives are reported on standard error and skipped, so that a typo
-    /// neither stops the program nor silently changes what it prints.
+    /// The filter of the `QUILLOW_LOG` environment variable, or of `RUST_LOG` when
+    /// `QUILLOW_LOG` is unset or empty, or `info` when both are. Bad directives are reported
+    /// on standard error and skipped, so that a typo neither stops the program nor silently
+    /// changes what it prints.
     pub fn from_env() -> Filter {
-        match std::env::var(ENV_VAR) {
-            Ok(value) if !value.trim().is_empty() => {
-                let (filter, errors) = Filter::parse_lenient(&value);
-                for error in errors {
-                    eprintln!("quillow: {}={:?}: {}", ENV_VAR, value, error);
+        for variable in [ENV_VAR, FALLBACK_ENV_VAR] {
+            match std::env::var(variable) {
+                Ok(value) if !value.trim().is_empty() => {
+                    let (filter, errors) = Filter::parse_lenient(&value);
+                    for error in errors {
+                        eprintln!("quillow: {}={:?}: {}", variable, value, error);
+                    }
+                    return filter;
                 }
-                filter
+                _ => {}
             }
-            _ => Filter::new(LevelFilter::INFO),
         }
+        Filter::new(LevelFilter::INFO)
     }
 
     /// True when events and spans of `level` under `target` pass.

@@ -41,6 +41,12 @@ pub(crate) struct FieldWriter<'a> {
 }
 
 impl<'a> FieldWriter<'a> {
+    /// Without colours, the message kept apart: the text of a `log` record.
+    #[cfg(feature = "log")]
+    pub(crate) fn plain(out: &'a mut String) -> FieldWriter<'a> {
+        FieldWriter::new(out, Style { ansi: false }, true)
+    }
+
     pub(crate) fn new(out: &'a mut String, style: Style, take_message: bool) -> FieldWriter<'a> {
         FieldWriter {
             out,

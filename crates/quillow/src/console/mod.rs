@@ -1,14 +1,22 @@
-//! A subscriber that prints one line per event.
+//! A subscriber that prints one line per event, and optionally per span created or closed.
 //!
 //! Each line shows the time (UTC), the level, the target, the spans entered on the thread
 //! with their fields, the message and the event's other fields:
 //!
 //! ```text
 //! 2026-12-22T13:06:36.123456Z  INFO app::jobs: outer{x=1}:inner{name="a"}: started key=7
+//! 2026-12-22T13:06:36.125012Z  INFO app::jobs: outer{x=1}:inner{name="a"}: close time.busy=1.52ms time.idle=38.0µs
 //! ```
 //!
+//! A `close` line, written when the last handle of a span is dropped, tells how long the span
+//! was entered (`time.busy`) and how long it existed without being entered (`time.idle`): for
+//! an instrumented `async fn`, the time its future spent waiting. Lifecycle lines are chosen
+//! with [`Builder::with_span_events`] or the `QUILLOW_SPAN_EVENTS` environment variable
+//! (`new`, `close`, `full`); they are off by default.
+//!
 //! Colours are used only when writing to standard error and it is a terminal. The filter is
-//! read from the `QUILLOW_LOG` environment variable (see [`Filter::parse`]).
+//! read from the `QUILLOW_LOG` environment variable, or `RUST_LOG` when that is unset (see
+//! [`Filter::parse`]).
 //!
 //! ```no_run
 //! quillow::console::init();
@@ -17,21 +25,23 @@
 
 mod filter;
 mod format;
+mod lifecycle;
 mod terminal;
-mod time;
+pub(crate) mod time;
 
-pub use filter::{Filter, FilterError, ENV_VAR};
+pub use filter::{Filter, FilterError, ENV_VAR, FALLBACK_ENV_VAR};
+pub use lifecycle::{ParseSpanEventsError, SpanEvents, SPAN_EVENTS_ENV_VAR};
 
 use crate::field::ValueSet;
-use crate::span::{Attributes, Id, Parent, Record};
-use crate::stack::ThreadStacks;
+use crate::printer::{delegate_to_printer, Printer};
+use crate::span::{Attributes, Id, Record};
+use crate::store::{Entry, Timing};
 use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
-use format::{FieldWriter, Style};
-use std::collections::HashMap;
+pub(crate) use format::FieldWriter;
+use format::Style;
+pub(crate) use lifecycle::write_duration;
 use std::fmt::Write as _;
 use std::io::{self, Write};
-use std::sync::atomic::{AtomicU64, Ordering};
-use std::sync::{Mutex, MutexGuard};
 use std::time::SystemTime;
 
 /// Installs a console subscriber configured from the environment as the global default.
@@ -40,43 +50,32 @@ use std::time::SystemTime;
 ///
 /// When a global default was set before; use [`try_init`] to handle that.
 pub fn init() {
-    try_init().expect("quillow::console::init: a global default subscriber was already set")
+    Console::builder().init()
 }
 
 /// Installs a console subscriber configured from the environment as the global default,
 /// unless one was set before.
 pub fn try_init() -> Result<(), SetGlobalDefaultError> {
-    crate::set_global_default(Console::from_env())
+    Console::builder().try_init()
 }
 
 /// The console subscriber: see the [module](self) documentation.
 pub struct Console {
-    filter: Filter,
     style: Style,
     with_time: bool,
-    writer: Mutex<Box<dyn Write + Send>>,
-    spans: Mutex<HashMap<u64, SpanEntry>>,
-    stacks: ThreadStacks,
-    next_id: AtomicU64,
-}
-
-// What a line needs of a span: its metadata, its fields already formatted, and its parent
-// for events that name their parent explicitly.
-struct SpanEntry {
-    metadata: &'static Metadata,
-    fields: String,
-    parent: Option<Id>,
-    handles: usize,
+    // Each span's fields, already formatted.
+    printer: Printer<String>,
 }
 
 /// Configures a [`Console`].
 ///
 /// ```
-/// use quillow::console::{Console, Filter};
+/// use quillow::console::{Console, Filter, SpanEvents};
 /// use quillow::LevelFilter;
 ///
 /// let console = Console::builder()
 ///     .with_filter(Filter::new(LevelFilter::DEBUG))
+///     .with_span_events(SpanEvents::CLOSE)
 ///     .with_writer(std::io::sink())
 ///     .without_time()
 ///     .build();
@@ -87,10 +86,11 @@ pub struct Builder {
     writer: Option<Box<dyn Write + Send>>,
     ansi: Option<bool>,
     with_time: bool,
+    span_events: Option<SpanEvents>,
 }
 
 impl Builder {
-    /// The filter to use instead of the one of `QUILLOW_LOG`.
+    /// The filter to use instead of the one of `QUILLOW_LOG` or `RUST_LOG`.
     pub fn with_filter(mut self, filter: Filter) -> Builder {
         self.filter = Some(filter);
         self
@@ -114,19 +114,41 @@ impl Builder {
         self
     }
 
+    /// The span lifecycle lines to write, instead of those of `QUILLOW_SPAN_EVENTS`.
+    pub fn with_span_events(mut self, events: SpanEvents) -> Builder {
+        self.span_events = Some(events);
+        self
+    }
+
     /// Makes the subscriber.
     pub fn build(self) -> Console {
         let to_stderr = self.writer.is_none();
         let ansi = self.ansi.unwrap_or_else(|| to_stderr && colours_wanted());
         Console {
-            filter: self.filter.unwrap_or_else(Filter::from_env),
             style: Style { ansi },
             with_time: self.with_time,
-            writer: Mutex::new(self.writer.unwrap_or_else(|| Box::new(io::stderr()))),
-            spans: Mutex::new(HashMap::new()),
-            stacks: ThreadStacks::default(),
-            next_id: AtomicU64::new(1),
+            printer: Printer::new(
+                self.filter.unwrap_or_else(Filter::from_env),
+                self.span_events.unwrap_or_else(SpanEvents::from_env),
+                self.writer.unwrap_or_else(|| Box::new(io::stderr())),
+            ),
         }
+    }
+
+    /// Makes the subscriber and installs it as the global default.
+    ///
+    /// # Panics
+    ///
+    /// When a global default was set before; use [`Builder::try_init`] to handle that.
+    pub fn init(self) {
+        self.try_init()
+            .expect("quillow::console: a global default subscriber was already set")
+    }
+
+    /// Makes the subscriber and installs it as the global default, unless one was set
+    /// before.
+    pub fn try_init(self) -> Result<(), SetGlobalDefaultError> {
+        crate::set_global_default(self.build())
     }
 }
 
@@ -144,19 +166,14 @@ impl Console {
             writer: None,
             ansi: None,
             with_time: true,
+            span_events: None,
         }
     }
 
-    /// Standard error, the filter of `QUILLOW_LOG`, colours when standard error is a
-    /// terminal.
+    /// Standard error, the filter of `QUILLOW_LOG` (or `RUST_LOG`), the lifecycle lines of
+    /// `QUILLOW_SPAN_EVENTS`, colours when standard error is a terminal.
     pub fn from_env() -> Console {
         Console::builder().build()
-    }
-
-    fn lock_spans(&self) -> MutexGuard<'_, HashMap<u64, SpanEntry>> {
-        self.spans
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 
     // Formats values outside every lock: a `Debug` impl may itself emit events.
@@ -166,37 +183,8 @@ impl Console {
         out
     }
 
-    // The spans to show for an event: those entered on this thread, or the chain of an
-    // explicit parent, outermost first.
-    fn span_prefix(&self, parent: &Parent) -> String {
-        let spans = self.lock_spans();
-        let chain: Vec<&SpanEntry> = match parent {
-            Parent::Root => Vec::new(),
-            Parent::Current => self
-                .stacks
-                .snapshot()
-                .iter()
-                .filter_map(|id| spans.get(&id.into_u64()))
-                .collect(),
-            Parent::Explicit(id) => {
-                let mut chain = Vec::new();
-                let mut next = spans.get(&id.into_u64());
-                while let Some(entry) = next {
-                    chain.push(entry);
-                    // A bounded walk: ids are never reused, so a cycle is impossible, but a
-                    // chain longer than the span table would be a bug and must not hang.
-                    if chain.len() > spans.len() {
-                        break;
-                    }
-                    next = entry
-                        .parent
-                        .as_ref()
-                        .and_then(|parent| spans.get(&parent.into_u64()));
-                }
-                chain.reverse();
-                chain
-            }
-        };
+    // `outer{x=1}:inner`, outermost first.
+    fn span_prefix(&self, chain: &[&Entry<String>]) -> String {
         let mut out = String::new();
         for (i, entry) in chain.iter().enumerate() {
             if i > 0 {
@@ -212,13 +200,14 @@ impl Console {
         out
     }
 
-    fn line(&self, event: &Event<'_>) -> String {
-        let metadata = event.metadata();
-        let mut fields = String::new();
-        let mut writer = FieldWriter::new(&mut fields, self.style, true);
-        event.record(&mut writer);
-        let message = writer.message.take();
-
+    // One line: time, level, target, spans, then the message and fields.
+    fn line(
+        &self,
+        metadata: &Metadata,
+        spans: &str,
+        message: Option<&str>,
+        fields: &str,
+    ) -> String {
         let mut line = String::new();
         if self.with_time {
             let mut time = String::new();
@@ -235,13 +224,12 @@ impl Console {
         line.push(' ');
         self.style
             .paint(&mut line, "2", format_args!("{}:", metadata.target()));
-        let spans = self.span_prefix(event.parent());
         if !spans.is_empty() {
             let _ = write!(line, " {}:", spans);
         }
         for part in message
-            .iter()
-            .chain(Some(&fields).filter(|f| !f.is_empty()))
+            .into_iter()
+            .chain(Some(fields).filter(|f| !f.is_empty()))
         {
             line.push(' ');
             line.push_str(part);
@@ -249,41 +237,46 @@ impl Console {
         line.push('\n');
         line
     }
+
+    fn event_line(&self, event: &Event<'_>) -> String {
+        let mut fields = String::new();
+        let mut writer = FieldWriter::new(&mut fields, self.style, true);
+        event.record(&mut writer);
+        let message = writer.message.take();
+        let spans = self
+            .printer
+            .spans
+            .chain(event.parent(), |chain| self.span_prefix(chain));
+        self.line(event.metadata(), &spans, message.as_deref(), &fields)
+    }
+
+    // The `close` line of the span ending the chain.
+    fn close_line(&self, chain: &[&Entry<String>], timing: Timing) -> String {
+        let mut fields = String::new();
+        for (name, duration) in [("time.busy", timing.busy), ("time.idle", timing.idle)] {
+            if !fields.is_empty() {
+                fields.push(' ');
+            }
+            self.style.paint(&mut fields, "3", name);
+            fields.push('=');
+            write_duration(&mut fields, duration);
+        }
+        let metadata = chain[chain.len() - 1].metadata;
+        self.line(metadata, &self.span_prefix(chain), Some("close"), &fields)
+    }
 }
 
 impl Subscriber for Console {
-    fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
-        if self.filter.enabled(metadata) {
-            Interest::always()
-        } else {
-            Interest::never()
-        }
-    }
-
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        self.filter.enabled(metadata)
-    }
-
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(self.filter.max_level())
-    }
+    delegate_to_printer!();
 
     fn new_span(&self, attributes: &Attributes<'_>) -> Id {
         let fields = self.format_fields(attributes.values());
-        let parent = match attributes.parent() {
-            Parent::Current => self.stacks.current(),
-            Parent::Root => None,
-            Parent::Explicit(id) => Some(id.clone()),
-        };
-        let id = self.next_id.fetch_add(1, Ordering::Relaxed);
-        let entry = SpanEntry {
-            metadata: attributes.metadata(),
-            fields,
-            parent,
-            handles: 1,
-        };
-        self.lock_spans().insert(id, entry);
-        Id::from_u64(id)
+        let id = self.printer.spans.insert(attributes, fields);
+        self.printer.opened(&id, |chain| {
+            let spans = self.span_prefix(chain);
+            self.line(attributes.metadata(), &spans, Some("new"), "")
+        });
+        id
     }
 
     fn record(&self, span: &Id, values: &Record<'_>) {
@@ -291,63 +284,20 @@ impl Subscriber for Console {
         if more.is_empty() {
             return;
         }
-        if let Some(entry) = self.lock_spans().get_mut(&span.into_u64()) {
-            if !entry.fields.is_empty() {
-                entry.fields.push(' ');
+        self.printer.spans.update(span, |fields| {
+            if !fields.is_empty() {
+                fields.push(' ');
             }
-            entry.fields.push_str(&more);
-        }
+            fields.push_str(&more);
+        });
     }
-
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
 
     fn event(&self, event: &Event<'_>) {
-        let line = self.line(event);
-        let mut writer = self
-            .writer
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner());
-        // A console that cannot be written to has nowhere to report that; dropping the line
-        // keeps the program running.
-        let _ = writer
-            .write_all(line.as_bytes())
-            .and_then(|()| writer.flush());
-    }
-
-    fn enter(&self, span: &Id) {
-        self.stacks.push(span);
-    }
-
-    fn exit(&self, span: &Id) {
-        self.stacks.pop(span);
-    }
-
-    fn clone_span(&self, id: &Id) -> Id {
-        if let Some(entry) = self.lock_spans().get_mut(&id.into_u64()) {
-            entry.handles += 1;
-        }
-        id.clone()
+        self.printer.write(&self.event_line(event));
     }
 
     fn try_close(&self, id: Id) -> bool {
-        let mut spans = self.lock_spans();
-        let key = id.into_u64();
-        let closed = match spans.get_mut(&key) {
-            Some(entry) => {
-                entry.handles -= 1;
-                entry.handles == 0
-            }
-            None => false,
-        };
-        if closed {
-            spans.remove(&key);
-        }
-        closed
-    }
-
-    fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        let id = self.stacks.current()?;
-        let metadata = self.lock_spans().get(&id.into_u64())?.metadata;
-        Some((id, metadata))
+        self.printer
+            .close(&id, |chain, timing| self.close_line(chain, timing))
     }
 }

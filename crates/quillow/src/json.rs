@@ -1,0 +1,310 @@
+//! A subscriber that writes one JSON object per line, for programs whose output is read by
+//! machines: one per event and, when asked for, one per span created or closed.
+//!
+//! ```text
+//! {"timestamp":"2026-12-22T13:06:36.123456Z","level":"INFO","target":"app","name":"event src/main.rs:9","fields":{"message":"started","key":7},"spans":[{"name":"outer","fields":{"x":1}}]}
+//! {"timestamp":"2026-12-22T13:06:36.125012Z","level":"INFO","target":"app","name":"outer","fields":{"message":"close","time.busy_ns":1520000,"time.idle_ns":38000},"spans":[{"name":"outer","fields":{"x":1}}]}
+//! ```
+//!
+//! Every object has the same keys: `timestamp` (UTC), `level`, `target`, `name` (the callsite
+//! name of an event, the span's name for a lifecycle line), `fields` (an event's fields with
+//! its `message`; `message` is `new` or `close` on lifecycle lines, and a close line has
+//! `time.busy_ns` and `time.idle_ns`), and `spans`, the spans the record sits in, outermost
+//! first, each with its `name` and `fields` (a lifecycle line's own span is the last).
+//! Integers, floats and booleans are JSON numbers and booleans; strings, and values recorded
+//! with `Display` or `Debug`, are strings. A float that is not finite is the string `NaN`,
+//! `inf` or `-inf`.
+//!
+//! The filter and the lifecycle lines are configured as for the [`console`](crate::console).
+//!
+//! ```
+//! use quillow::console::{Filter, SpanEvents};
+//! use quillow::json::Json;
+//!
+//! let json = Json::builder()
+//!     .with_filter(Filter::parse("info").unwrap())
+//!     .with_span_events(SpanEvents::CLOSE)
+//!     .with_writer(std::io::sink())
+//!     .build();
+//! quillow::with_default(json, || quillow::info!(answer = 42));
+//! ```
+
+use crate::console::{time, Filter, SpanEvents};
+use crate::field::{Field, Visit};
+use crate::printer::{delegate_to_printer, Printer};
+use crate::span::{Attributes, Id, Record};
+use crate::store::{Entry, Timing};
+use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
+use std::fmt::{self, Write as _};
+use std::io::{self, Write};
+use std::time::SystemTime;
+
+/// The JSON-lines subscriber: see the [module](self) documentation.
+pub struct Json {
+    with_time: bool,
+    // Each span's fields as JSON values, in declaration order; a field recorded again
+    // replaces its value.
+    printer: Printer<Members>,
+}
+
+/// Configures a [`Json`] subscriber.
+pub struct Builder {
+    filter: Option<Filter>,
+    writer: Option<Box<dyn Write + Send>>,
+    with_time: bool,
+    span_events: Option<SpanEvents>,
+}
+
+impl Builder {
+    /// The filter to use instead of the one of `QUILLOW_LOG` or `RUST_LOG`.
+    pub fn with_filter(mut self, filter: Filter) -> Builder {
+        self.filter = Some(filter);
+        self
+    }
+
+    /// Where lines go instead of standard output.
+    pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
+        self.writer = Some(Box::new(writer));
+        self
+    }
+
+    /// Leaves the `timestamp` key out (useful for comparing output).
+    pub fn without_time(mut self) -> Builder {
+        self.with_time = false;
+        self
+    }
+
+    /// The span lifecycle lines to write, instead of those of `QUILLOW_SPAN_EVENTS`.
+    pub fn with_span_events(mut self, events: SpanEvents) -> Builder {
+        self.span_events = Some(events);
+        self
+    }
+
+    /// Makes the subscriber.
+    pub fn build(self) -> Json {
+        Json {
+            with_time: self.with_time,
+            printer: Printer::new(
+                self.filter.unwrap_or_else(Filter::from_env),
+                self.span_events.unwrap_or_else(SpanEvents::from_env),
+                self.writer.unwrap_or_else(|| Box::new(io::stdout())),
+            ),
+        }
+    }
+
+    /// Makes the subscriber and installs it as the global default.
+    ///
+    /// # Panics
+    ///
+    /// When a global default was set before; use [`Builder::try_init`] to handle that.
+    pub fn init(self) {
+        self.try_init()
+            .expect("quillow::json: a global default subscriber was already set")
+    }
+
+    /// Makes the subscriber and installs it as the global default, unless one was set
+    /// before.
+    pub fn try_init(self) -> Result<(), SetGlobalDefaultError> {
+        crate::set_global_default(self.build())
+    }
+}
+
+impl Json {
+    /// Starts a configuration: standard output, the filter of `QUILLOW_LOG` (or `RUST_LOG`),
+    /// the lifecycle lines of `QUILLOW_SPAN_EVENTS`, timestamps on.
+    pub fn builder() -> Builder {
+        Builder {
+            filter: None,
+            writer: None,
+            with_time: true,
+            span_events: None,
+        }
+    }
+
+    // One object; `fields` is the text of the members of its `fields` object.
+    fn line(
+        &self,
+        metadata: &Metadata,
+        name: &str,
+        fields: &str,
+        chain: &[&Entry<Members>],
+    ) -> String {
+        let mut line = String::from("{");
+        if self.with_time {
+            line.push_str("\"timestamp\":\"");
+            time::write_utc(&mut line, SystemTime::now());
+            line.push_str("\",");
+        }
+        line.push_str("\"level\":");
+        write_string(&mut line, metadata.level().as_str());
+        line.push_str(",\"target\":");
+        write_string(&mut line, metadata.target());
+        line.push_str(",\"name\":");
+        write_string(&mut line, name);
+        let _ = write!(line, ",\"fields\":{{{}}},\"spans\":[", fields);
+        for (i, entry) in chain.iter().enumerate() {
+            if i > 0 {
+                line.push(',');
+            }
+            line.push_str("{\"name\":");
+            write_string(&mut line, entry.metadata.name());
+            line.push_str(",\"fields\":{");
+            entry.fields.write(&mut line);
+            line.push_str("}}");
+        }
+        line.push_str("]}\n");
+        line
+    }
+
+    fn lifecycle_line(
+        &self,
+        chain: &[&Entry<Members>],
+        what: &str,
+        timing: Option<Timing>,
+    ) -> String {
+        let mut fields = String::from("\"message\":");
+        write_string(&mut fields, what);
+        if let Some(timing) = timing {
+            let _ = write!(
+                fields,
+                ",\"time.busy_ns\":{},\"time.idle_ns\":{}",
+                timing.busy.as_nanos(),
+                timing.idle.as_nanos()
+            );
+        }
+        let metadata = chain[chain.len() - 1].metadata;
+        self.line(metadata, metadata.name(), &fields, chain)
+    }
+}
+
+impl Subscriber for Json {
+    delegate_to_printer!();
+
+    fn new_span(&self, attributes: &Attributes<'_>) -> Id {
+        // Formatted outside every lock: a `Debug` impl may itself emit events.
+        let mut fields = Members::default();
+        attributes.record(&mut fields);
+        let id = self.printer.spans.insert(attributes, fields);
+        self.printer
+            .opened(&id, |chain| self.lifecycle_line(chain, "new", None));
+        id
+    }
+
+    fn record(&self, span: &Id, values: &Record<'_>) {
+        let mut more = Members::default();
+        values.record(&mut more);
+        self.printer.spans.update(span, |fields| fields.merge(more));
+    }
+
+    fn event(&self, event: &Event<'_>) {
+        let mut fields = Members::default();
+        event.record(&mut fields);
+        let mut text = String::new();
+        fields.write(&mut text);
+        let metadata = event.metadata();
+        let line = self.printer.spans.chain(event.parent(), |chain| {
+            self.line(metadata, metadata.name(), &text, chain)
+        });
+        self.printer.write(&line);
+    }
+
+    fn try_close(&self, id: Id) -> bool {
+        self.printer.close(&id, |chain, timing| {
+            self.lifecycle_line(chain, "close", Some(timing))
+        })
+    }
+}
+
+/// Field names with their values as JSON text.
+#[derive(Default)]
+struct Members(Vec<(&'static str, String)>);
+
+impl Members {
+    fn push(&mut self, field: &Field, value: String) {
+        match self.0.iter_mut().find(|(name, _)| *name == field.name()) {
+            Some((_, old)) => *old = value,
+            None => self.0.push((field.name(), value)),
+        }
+    }
+
+    fn merge(&mut self, more: Members) {
+        for (name, value) in more.0 {
+            match self.0.iter_mut().find(|(known, _)| *known == name) {
+                Some((_, old)) => *old = value,
+                None => self.0.push((name, value)),
+            }
+        }
+    }
+
+    fn write(&self, out: &mut String) {
+        for (i, (name, value)) in self.0.iter().enumerate() {
+            if i > 0 {
+                out.push(',');
+            }
+            write_string(out, name);
+            out.push(':');
+            out.push_str(value);
+        }
+    }
+}
+
+fn string_value(text: impl fmt::Display) -> String {
+    let mut out = String::new();
+    write_string(&mut out, &text.to_string());
+    out
+}
+
+impl Visit for Members {
+    fn record_i64(&mut self, field: &Field, value: i64) {
+        self.push(field, value.to_string())
+    }
+    fn record_u64(&mut self, field: &Field, value: u64) {
+        self.push(field, value.to_string())
+    }
+    fn record_i128(&mut self, field: &Field, value: i128) {
+        self.push(field, value.to_string())
+    }
+    fn record_u128(&mut self, field: &Field, value: u128) {
+        self.push(field, value.to_string())
+    }
+    fn record_f64(&mut self, field: &Field, value: f64) {
+        // Display never uses an exponent, so a finite value prints as a JSON number.
+        let text = if value.is_finite() {
+            value.to_string()
+        } else {
+            string_value(value)
+        };
+        self.push(field, text)
+    }
+    fn record_bool(&mut self, field: &Field, value: bool) {
+        self.push(field, value.to_string())
+    }
+    fn record_str(&mut self, field: &Field, value: &str) {
+        self.push(field, string_value(value))
+    }
+    fn record_error(&mut self, field: &Field, value: &(dyn std::error::Error + 'static)) {
+        self.push(field, string_value(value))
+    }
+    fn record_debug(&mut self, field: &Field, value: &dyn fmt::Debug) {
+        self.push(field, string_value(format_args!("{:?}", value)))
+    }
+}
+
+/// Appends `text` as a JSON string.
+fn write_string(out: &mut String, text: &str) {
+    out.push('"');
+    for c in text.chars() {
+        match c {
+            '"' => out.push_str("\\\""),
+            '\\' => out.push_str("\\\\"),
+            '\n' => out.push_str("\\n"),
+            '\r' => out.push_str("\\r"),
+            '\t' => out.push_str("\\t"),
+            c if (c as u32) < 0x20 || c == '\u{7f}' => {
+                let _ = write!(out, "\\u{:04x}", c as u32);
+            }
+            c => out.push(c),
+        }
+    }
+    out.push('"');
+}

@@ -1,0 +1,118 @@
+//! What the printing subscribers (the console and JSON lines) share: the filter, the span
+//! lifecycle lines wanted, where lines go, and the open spans.
+
+use crate::console::{Filter, SpanEvents};
+use crate::span::{Id, Parent};
+use crate::store::{Entry, SpanStore, Timing};
+use crate::{Interest, Metadata};
+use std::io::Write;
+use std::sync::Mutex;
+
+pub(crate) struct Printer<T> {
+    pub(crate) filter: Filter,
+    span_events: SpanEvents,
+    writer: Mutex<Box<dyn Write + Send>>,
+    pub(crate) spans: SpanStore<T>,
+}
+
+impl<T> Printer<T> {
+    pub(crate) fn new(
+        filter: Filter,
+        span_events: SpanEvents,
+        writer: Box<dyn Write + Send>,
+    ) -> Printer<T> {
+        Printer {
+            filter,
+            span_events,
+            writer: Mutex::new(writer),
+            spans: SpanStore::new(),
+        }
+    }
+
+    pub(crate) fn interest(&self, metadata: &'static Metadata) -> Interest {
+        if self.filter.enabled(metadata) {
+            Interest::always()
+        } else {
+            Interest::never()
+        }
+    }
+
+    pub(crate) fn write(&self, line: &str) {
+        let mut writer = self
+            .writer
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner());
+        // Output that cannot be written has nowhere to report that; dropping the line keeps the
+        // program running.
+        let _ = writer
+            .write_all(line.as_bytes())
+            .and_then(|()| writer.flush());
+    }
+
+    /// Writes the `new` line of a span just created, when wanted; `line` gets the chain of
+    /// spans from the root down to it.
+    pub(crate) fn opened(&self, id: &Id, line: impl FnOnce(&[&Entry<T>]) -> String) {
+        if self.span_events.contains(SpanEvents::NEW) {
+            let line = self.spans.chain(&Parent::Explicit(id.clone()), line);
+            self.write(&line);
+        }
+    }
+
+    /// Drops a handle of the span; returns true when that closed it, after writing its `close`
+    /// line when wanted (`line` gets the chain down to the span and its timing).
+    pub(crate) fn close(&self, id: &Id, line: impl FnOnce(&[&Entry<T>], Timing) -> String) -> bool {
+        let wanted = self.span_events.contains(SpanEvents::CLOSE);
+        let closed = self.spans.close(id, |chain, timing| {
+            if wanted {
+                Some(line(chain, timing))
+            } else {
+                None
+            }
+        });
+        match closed {
+            Some(Some(line)) => {
+                self.write(&line);
+                true
+            }
+            Some(None) => true,
+            None => false,
+        }
+    }
+}
+
+/// The `Subscriber` methods that a printing subscriber with a `printer` field hands to it.
+macro_rules! delegate_to_printer {
+    () => {
+        fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
+            self.printer.interest(metadata)
+        }
+
+        fn enabled(&self, metadata: &Metadata) -> bool {
+            self.printer.filter.enabled(metadata)
+        }
+
+        fn max_level_hint(&self) -> Option<LevelFilter> {
+            Some(self.printer.filter.max_level())
+        }
+
+        fn record_follows_from(&self, _: &Id, _: &Id) {}
+
+        fn enter(&self, span: &Id) {
+            self.printer.spans.enter(span);
+        }
+
+        fn exit(&self, span: &Id) {
+            self.printer.spans.exit(span);
+        }
+
+        fn clone_span(&self, id: &Id) -> Id {
+            self.printer.spans.clone_span(id)
+        }
+
+        fn current_span(&self) -> Option<(Id, &'static Metadata)> {
+            self.printer.spans.current()
+        }
+    };
+}
+
+pub(crate) use delegate_to_printer;
