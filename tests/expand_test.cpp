@@ -48,7 +48,7 @@ TEST(Expand, SynchronousFunction) {
       "clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, "
       "clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if "
       "false { let __quillow_attr_fake_return: u8 = loop {}; return "
-      "__quillow_attr_fake_return; } { x } } } }"));
+      "__quillow_attr_fake_return; } #[allow(unknown_lints)] { x } } } }"));
 }
 
 TEST(Expand, AsyncFunction) {
@@ -64,7 +64,8 @@ TEST(Expand, AsyncFunction) {
       "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
       "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
       "clippy::needless_return, clippy::unreachable)] if false { let "
-      "__quillow_attr_fake_return: () = loop {}; return __quillow_attr_fake_return; } {} }; "
+      "__quillow_attr_fake_return: () = loop {}; return __quillow_attr_fake_return; } "
+      "#[allow(unknown_lints)] {} }; "
       "if !__quillow_attr_span.is_disabled() { "
       "::quillow::Instrument::instrument(__quillow_instrument_future, "
       "__quillow_attr_span).await } else { __quillow_instrument_future.await } }"));
@@ -145,6 +146,26 @@ TEST(Expand, ReturnEventOfAFunctionThatNeverReturns) {
   EXPECT_NE(expand(fx, "ret", "fn f() -> u8 { 1 }").text.find("return = ? x"), std::string::npos);
   EXPECT_NE(expand(fx, "ret", "async fn f() -> ! { loop {} }").text.find("return = ? x"),
             std::string::npos);
+}
+
+// The written statements stay inside braces with the written span, of which the compiler takes
+// the edition of the block's rules (the drop order of its tail's temporaries).
+TEST(Expand, TheWrittenBlockKeepsTheSpanOfItsBraces) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* item : {"fn f() -> u8 { let c = 1; c }", "async fn f() -> u8 { let c = 1; c }",
+                           "fn f() -> Result<u8, u8> { let c = 1; Ok(c) }"}) {
+    for (const char* args : {"", "ret, err"}) {
+      Expansion e = expand(fx, args, item);
+      int written = 0;
+      for (const Token& t : e.out.records_vector()) {
+        if (!t.is_group(Delimiter::Brace) || t.span == Span::call_site()) continue;
+        std::string text = fx.text(t.span);
+        if (text.rfind("{ let c = 1;", 0) == 0) ++written;
+      }
+      EXPECT_EQ(written, 2) << item << " / " << args << ": " << e.text;
+    }
+  }
 }
 
 }  // namespace

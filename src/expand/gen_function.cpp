@@ -72,10 +72,17 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   TokenStream warnings = args.warnings();
   NodeRef signature = view.signature;
 
-  static const Template kWrapped{"{ $fake_return { $body } }"};
-  TokenStream wrapped =
-      kWrapped.expand(Span::call_site(),
-                      {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
+  // The written statements stay in a block with the span of the written braces: the compiler
+  // takes from a block's span the edition whose rules its tail expression follows (in 2024 its
+  // temporaries are dropped before the block's locals), and a block at the call site would be
+  // of the macro's edition. As the tail of another block, a block of written braces holding one
+  // expression would be reported as unnecessary braces unless it carries an attribute; of the
+  // attributes allowed there, this one changes nothing that the body could notice.
+  static const Template kWrapped{"{ $fake_return #[allow(unknown_lints)] $body }"};
+  TokenStream written;
+  written.group(Delimiter::Brace, *view.body_tokens, view.brace_span);
+  TokenStream wrapped = kWrapped.expand(
+      Span::call_site(), {{"fake_return", fake_return_for(signature)}, {"body", written}});
   bool is_async = SignatureView{signature}.asyncness() != nullptr;
   // A synchronous function that never returns has no value for the return event, which would
   // only make the call of the body a diverging sub-expression that clippy reports.

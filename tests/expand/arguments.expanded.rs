@@ -19,7 +19,7 @@ impl Server {
         # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
           let __quillow_attr_fake_return : Result < u8 , String > = loop {} ;
           return __quillow_attr_fake_return ;
-        } {
+        } # [allow (unknown_lints)] {
           Ok (state)
         }
       })
@@ -48,7 +48,7 @@ impl Server {
       # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
         let __quillow_attr_fake_return : _ = loop {} ;
         return __quillow_attr_fake_return ;
-      } {
+      } # [allow (unknown_lints)] {
         items . iter ()
       }
     }
@@ -79,7 +79,7 @@ impl Server {
       # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
         let __quillow_attr_fake_return : () = loop {} ;
         return __quillow_attr_fake_return ;
-      } {
+      } # [allow (unknown_lints)] {
         let x = 1 ;
       }
     }

@@ -122,7 +122,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
         # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
           let __quillow_attr_fake_return : usize = loop {} ;
           return __quillow_attr_fake_return ;
-        } {
+        } # [allow (unknown_lints)] {
           _self . items . len () + extra
         }
       } ;
