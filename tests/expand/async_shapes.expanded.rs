@@ -29,7 +29,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   }
 } fn boxed (x : u8) -> Pin < Box < dyn Future < Output = u8 >>> {
-  :: std :: boxed :: Box :: pin (async move {
+  Box :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed" , x = x ,) ;
     let __quillow_instrument_future = async move {
       x
@@ -41,7 +41,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   })
 } fn boxed_std () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
+  std :: boxed :: Box :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_std" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
@@ -61,7 +61,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   })
 } fn boxed_turbofish () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
+  Box ::< _ >:: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_turbofish" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
@@ -71,7 +71,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   })
 } fn boxed_own_box () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
+  MyBox :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_own_box" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
@@ -79,10 +79,10 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     } else {
       __quillow_instrument_future . await
     }
-  })
+  } , extra)
 } pub fn around (n : u8) -> Pin < Box < dyn Future < Output = Result < u8 , String >> + Send >> {
   #! [allow (unused)] let before = n + 1 ;
-  :: std :: boxed :: Box :: pin (# [allow (unreachable_code)] async move {
+  Box :: pin (# [allow (unreachable_code)] async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "around" , n = n ,) ;
     let __quillow_instrument_future = async move {
       match async move {
@@ -102,7 +102,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
   }) ;
   let after = 2 ;
 } fn twice () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
+  Box :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "twice" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
