@@ -60,9 +60,9 @@ TEST(InstrumentBody, EightForms) {
       ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = % x)";
   const std::string ev_ret_warn =
       ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = ? x)";
-  // The variants are written through `::std`, so that no prelude is needed.
-  const std::string ok = ":: std :: result :: Result :: Ok (x)";
-  const std::string er = ":: std :: result :: Result :: Err (e)";
+  // The variants are written through `::core`, so that neither a prelude nor `std` is needed.
+  const std::string ok = ":: core :: result :: Result :: Ok (x)";
+  const std::string er = ":: core :: result :: Result :: Err (e)";
   const std::string outer_head =
       "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; let "
       "__quillow_instrument_future = ";
@@ -80,18 +80,18 @@ TEST(InstrumentBody, EightForms) {
            " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
       {{false, nullptr, "", ""},
        sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R "
-            ", F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} ; " +
             ev_ret + " ; x")},
       {{false, "", nullptr, ""},
        sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
-            "F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} {# [allow "
             "(clippy :: unit_arg)] " +
             ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}")},
       {{false, "Debug", "Display", ""},
        sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
-            "F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} {# [allow "
             "(clippy :: unit_arg)] " +
             ok + " => {" + ev_ret_disp + " ; " + ok + "} , " + er + " => {" + ev_err_dbg + " ; " +

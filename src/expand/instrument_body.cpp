@@ -50,6 +50,8 @@ TokenStream return_event(const BodyParts& p) {
 
 // The span records a parameter such as `_unused` by its name, which clippy's pedantic lints
 // would report as a use of an underscore binding, at the parameter.
+// Paths are written from `::core`, which needs no prelude and is there in `no_std` crates too;
+// written at the call site, they resolve in the macro's edition, so in a 2015 crate as well.
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
       "let $span; let $guard; "
@@ -73,22 +75,23 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   static const Template kError{
       "$prelude "
       "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => ::std::result::Result::Ok(x), "
-      "  ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "  #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => "
+      "::core::result::Result::Ok(x), "
+      "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
   static const Template kBoth{
       "$prelude "
       "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => { $return_event; "
-      "::std::result::Result::Ok(x) }, "
-      "  ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "  #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => { $return_event; "
+      "::core::result::Result::Ok(x) }, "
+      "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
   // The body runs as a closure called once. It goes through a function that takes an `FnOnce`,
   // so that the closure is checked as one: called directly, it would be an `FnMut`, and a body
   // returning a borrow taken through a `&mut` parameter would not compile.
   static const Template kCall{
       "{ "
-      "  fn $call_once<R, F: ::std::ops::FnOnce() -> R>(f: F) -> R { f() } "
+      "  fn $call_once<R, F: ::core::ops::FnOnce() -> R>(f: F) -> R { f() } "
       "  $call_once(move || $body) "
       "}"};
   const GeneratedNames& n = *p.names;
@@ -115,18 +118,18 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
   static const Template kError{
       "async move { "
       "  match async move $body.await { "
-      "    #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => "
-      "::std::result::Result::Ok(x), "
-      "    ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "    #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => "
+      "::core::result::Result::Ok(x), "
+      "    ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "  } "
       "}"};
   static const Template kBoth{
       "async move { "
       "  let __match_scrutinee = async move $body.await; "
       "  match __match_scrutinee { "
-      "    #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => { $return_event; "
-      "::std::result::Result::Ok(x) }, "
-      "    ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "    #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => { $return_event; "
+      "::core::result::Result::Ok(x) }, "
+      "    ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "  } "
       "}"};
   // The causes are taken before the future is built, since the future may move the parameters

@@ -13,7 +13,7 @@ impl Server {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [allow (clippy :: redundant_closure_call)] match {
-      fn __quillow_attr_call_once < R , F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {
+      fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {
         f ()
       } __quillow_attr_call_once (move || {
         # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
@@ -24,12 +24,12 @@ impl Server {
         }
       })
     } {
-      # [allow (clippy :: unit_arg)] :: std :: result :: Result :: Ok (x) => {
+      # [allow (clippy :: unit_arg)] :: core :: result :: Result :: Ok (x) => {
         :: quillow :: event ! (target : "net" , :: quillow :: Level :: TRACE , return = % x) ;
-        :: std :: result :: Result :: Ok (x)
-      } , :: std :: result :: Result :: Err (e) => {
+        :: core :: result :: Result :: Ok (x)
+      } , :: core :: result :: Result :: Err (e) => {
         :: quillow :: event ! (target : "net" , :: quillow :: Level :: ERROR , error = ? e) ;
-        :: std :: result :: Result :: Err (e)
+        :: core :: result :: Result :: Err (e)
       }
     }
   }
