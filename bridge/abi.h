@@ -92,9 +92,8 @@ typedef struct QuillowTokens {
   size_t text_len;
 } QuillowTokens;
 
-/* QuillowInput.options */
-#define QUILLOW_INPUT_REUSE 1u /* the caller kept every tree it sent, by span id: see FLAG_REUSE \
-                                */
+/* QuillowInput.options. REUSE: the caller kept every tree it sent, by span id (see FLAG_REUSE). */
+#define QUILLOW_INPUT_REUSE 1u
 
 /*
  * The two streams of one attribute call, and the size of the span table they index. Every tree

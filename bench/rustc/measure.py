@@ -221,14 +221,18 @@ def report(samples, n):
         emitted, 100 * (wall(("0", "expanded")) / wall(("0", "none")) - 1)))
     print("its shape alone (shape - none)                  {:8.1f} us   emitted / shape = {:.3f}".format(
         shape, emitted / shape if shape else float("nan")))
-    print("\nwhere the emitted code's time goes (expanded - none, top passes):")
-    deltas = []
-    names = set(samples[("0", "expanded")][0][2]) | set(samples[("0", "none")][0][2])
-    for name in names - {"total"}:
-        deltas.append((pass_time(("0", "expanded"), name) - pass_time(("0", "none"), name), name))
-    for d, name in sorted(deltas, reverse=True)[:8]:
-        print("  {:<40}{:8.1f} us".format(name, d * us))
+    breakdown(samples, pass_time, us, ("0", "expanded"), ("0", "shape"),
+              "what the runtime's span! and event! add (expanded - shape), top passes")
+    breakdown(samples, pass_time, us, ("0", "shape"), ("0", "none"),
+              "what the emitted code's shape costs (shape - none), top passes")
 
+
+def breakdown(samples, pass_time, us, key, base, title):
+    print("\n" + title + ":")
+    names = (set(samples[key][0][2]) | set(samples[base][0][2])) - {"total"}
+    deltas = sorted(((pass_time(key, n) - pass_time(base, n), n) for n in names), reverse=True)
+    for d, name in deltas[:8]:
+        print("  {:<40}{:8.1f} us".format(name, d * us))
 
 if __name__ == "__main__":
     main()
