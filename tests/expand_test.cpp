@@ -44,11 +44,9 @@ TEST(Expand, SynchronousFunction) {
       "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
       "::quillow::Level::INFO, "
       "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
-      "#[warn(clippy::suspicious_else_formatting)] { #[allow(unknown_lints, unreachable_code, "
-      "clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, "
-      "clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if "
-      "false { let __quillow_attr_fake_return: u8 = loop {}; return "
-      "__quillow_attr_fake_return; } #[allow(unknown_lints)] { x } } } }"));
+      "#[warn(clippy::suspicious_else_formatting)] { if false { fn "
+      "__quillow_attr_fake_return<R>() -> R { loop {} } return "
+      "__quillow_attr_fake_return::<u8>(); } #[cfg(all())] { x } } } }"));
 }
 
 TEST(Expand, AsyncFunction) {
@@ -61,11 +59,8 @@ TEST(Expand, AsyncFunction) {
       "::quillow::span!(target: "
       "::core::module_path!(), "
       "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
-      "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
-      "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
-      "clippy::needless_return, clippy::unreachable)] if false { let "
-      "__quillow_attr_fake_return: () = loop {}; return __quillow_attr_fake_return; } "
-      "#[allow(unknown_lints)] {} }; "
+      "if false { fn __quillow_attr_fake_return<R>() -> R { loop {} } return "
+      "__quillow_attr_fake_return::<()>(); } #[cfg(all())] {} }; "
       "if !__quillow_attr_span.is_disabled() { "
       "::quillow::Instrument::instrument(__quillow_instrument_future, "
       "__quillow_attr_span).await } else { __quillow_instrument_future.await } }"));
@@ -83,9 +78,12 @@ TEST(Expand, NeverReturningFunctionsLeaveTheFakeReturnTypeToInference) {
   SymbolScope scope;
   Fixture fx;
   Expansion e = expand(fx, "", "fn stop() -> ! { loop {} }");
-  EXPECT_NE(e.text.find("let __quillow_attr_fake_return : _ = loop {}"), std::string::npos)
+  EXPECT_NE(e.text.find("# [allow (clippy :: diverging_sub_expression)] if false"),
+            std::string::npos)
       << e.text;
-  EXPECT_EQ(e.text.find(": ! ="), std::string::npos) << e.text;
+  EXPECT_NE(e.text.find("return __quillow_attr_fake_return ::< _ > ()"), std::string::npos)
+      << e.text;
+  EXPECT_EQ(e.text.find("::< ! >"), std::string::npos) << e.text;
 }
 
 // `level = $level` with a `$level:path` capture: the path arrives in an invisible group and is
@@ -165,6 +163,20 @@ TEST(Expand, TheWrittenBlockKeepsTheSpanOfItsBraces) {
       }
       EXPECT_EQ(written, 2) << item << " / " << args << ": " << e.text;
     }
+  }
+}
+
+// The fake return and the block around the written body carry no lint attribute (apart from
+// clippy's for `!`): a crate that forbids a lint refuses any `allow` of it, `#![forbid(unused)]`
+// included.
+TEST(Expand, NoLintAttributeAroundTheWrittenBody) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* item : {"fn f(x: u8) -> u8 { x }", "async fn f() -> impl Sized { 1 }",
+                           "fn f() -> Option<impl Sized> { None }"}) {
+    Expansion e = expand(fx, "", item);
+    for (const char* lint : {"unknown_lints", "unreachable_code", "unused", "empty_loop"})
+      EXPECT_EQ(e.text.find(lint), std::string::npos) << lint << " in " << e.text;
   }
 }
 

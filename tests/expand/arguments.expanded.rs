@@ -16,10 +16,11 @@ impl Server {
       fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {
         f ()
       } __quillow_attr_call_once (move || {
-        # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-          let __quillow_attr_fake_return : Result < u8 , String > = loop {} ;
-          return __quillow_attr_fake_return ;
-        } # [allow (unknown_lints)] {
+        if false {
+          fn __quillow_attr_fake_return < R > () -> R {
+            loop {}
+          } return __quillow_attr_fake_return ::< Result < u8 , String > > () ;
+        } # [cfg (all ())] {
           Ok (state)
         }
       })
@@ -45,10 +46,11 @@ impl Server {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "numbers" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : _ = loop {} ;
-        return __quillow_attr_fake_return ;
-      } # [allow (unknown_lints)] {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< _ > () ;
+      } # [cfg (all ())] {
         items . iter ()
       }
     }
@@ -76,10 +78,11 @@ impl Server {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "r#type" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : () = loop {} ;
-        return __quillow_attr_fake_return ;
-      } # [allow (unknown_lints)] {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< () > () ;
+      } # [cfg (all ())] {
         let x = 1 ;
       }
     }

@@ -119,10 +119,11 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     async fn run (_self : & Shop , extra : usize) -> usize {
       {} # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "count" , self = :: quillow :: field :: debug (& _self) , extra = extra , n = _self . items . len () , kind = std :: any :: type_name ::< Shop > ()) ;
       let __quillow_instrument_future = async move {
-        # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-          let __quillow_attr_fake_return : usize = loop {} ;
-          return __quillow_attr_fake_return ;
-        } # [allow (unknown_lints)] {
+        if false {
+          fn __quillow_attr_fake_return < R > () -> R {
+            loop {}
+          } return __quillow_attr_fake_return ::< usize > () ;
+        } # [cfg (all ())] {
           _self . items . len () + extra
         }
       } ;

@@ -11,10 +11,11 @@ fn skipper (present : u8) {
       __quillow_attr_span = compile_error ! ("attempting to skip non-existent parameter") ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : () = loop {} ;
-        return __quillow_attr_fake_return ;
-      } # [allow (unknown_lints)] {}
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< () > () ;
+      } # [cfg (all ())] {}
     }
   }
 } :: core :: compile_error ! {

@@ -10,10 +10,11 @@ fn f (x : u8) -> u8 {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "f" , x = x ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : u8 = loop {} ;
-        return __quillow_attr_fake_return ;
-      } # [allow (unknown_lints)] {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< u8 > () ;
+      } # [cfg (all ())] {
         x
       }
     }
