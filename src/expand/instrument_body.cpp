@@ -48,10 +48,11 @@ TokenStream return_event(const BodyParts& p) {
   return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
 }
 
-// The span records a parameter such as `_unused` by its name, which clippy's pedantic lints
-// would report as a use of an underscore binding, at the parameter.
-// Paths are written from `::core`, which needs no prelude and is there in `no_std` crates too;
-// written at the call site, they resolve in the macro's edition, so in a 2015 crate as well.
+// The prelude (and the async form's `let` of the span) allows clippy's pedantic lint about uses
+// of `_name` bindings: the span records a parameter such as `_unused` by its name, and that use
+// is the attribute's, not the body's. Paths are written from `::core`, which needs no prelude and
+// is there in `no_std` crates too; written at the call site, they resolve in the macro's edition,
+// so in a 2015 crate as well.
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
       "let $span; let $guard; "
