@@ -35,18 +35,19 @@ TEST(Expand, SynchronousFunction) {
   SymbolScope scope;
   Fixture fx;
   Expansion e = expand(fx, "", "fn f(x: u8) -> u8 { x }");
-  EXPECT_TRUE(same_as(
-      fx, e.out,
-      "fn f(x: u8) -> u8 { {} #[allow(clippy::suspicious_else_formatting)] { let "
-      "__quillow_attr_span; let __quillow_attr_guard; #[allow(clippy::used_underscore_binding)] if "
-      "::quillow::level_enabled!(::quillow::Level::INFO) || "
-      "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
-      "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
-      "::quillow::Level::INFO, "
-      "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
-      "#[warn(clippy::suspicious_else_formatting)] { if false { fn "
-      "__quillow_attr_fake_return<R>() -> R { loop {} } return "
-      "__quillow_attr_fake_return::<u8>(); } #[cfg(all())] { x } } } }"));
+  EXPECT_TRUE(
+      same_as(fx, e.out,
+              "fn f(x: u8) -> u8 { {} { let "
+              "__quillow_attr_span; let __quillow_attr_guard; "
+              "#[allow(clippy::suspicious_else_formatting, clippy::used_underscore_binding)] if "
+              "::quillow::level_enabled!(::quillow::Level::INFO) || "
+              "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
+              "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
+              "::quillow::Level::INFO, "
+              "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
+              "{ if false { fn "
+              "__quillow_attr_fake_return<R>() -> R { loop {} } return "
+              "__quillow_attr_fake_return::<u8>(); } #[cfg(all())] { x } } } }"));
 }
 
 TEST(Expand, AsyncFunction) {
@@ -138,8 +139,7 @@ TEST(Expand, ReturnEventOfAFunctionThatNeverReturns) {
   for (const char* item : {"fn f() -> ! { loop {} }", "fn f() -> (!) { loop {} }"}) {
     Expansion e = expand(fx, "ret", item);
     EXPECT_EQ(e.text.find("return = ?"), std::string::npos) << e.text;
-    EXPECT_NE(e.text.find("# [warn (clippy :: suspicious_else_formatting)]"), std::string::npos)
-        << e.text;
+    EXPECT_EQ(e.text.find("call_once"), std::string::npos) << e.text;
   }
   EXPECT_NE(expand(fx, "ret", "fn f() -> u8 { 1 }").text.find("return = ? x"), std::string::npos);
   EXPECT_NE(expand(fx, "ret", "async fn f() -> ! { loop {} }").text.find("return = ? x"),

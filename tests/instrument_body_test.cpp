@@ -40,7 +40,8 @@ std::string expand(const Case& c, Fixture& fx) {
 
 constexpr const char* kPrelude =
     "let __quillow_attr_span ; let __quillow_attr_guard ; # [allow (clippy :: "
-    "used_underscore_binding)] if :: quillow :: level_enabled ! (:: "
+    "suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: "
+    "level_enabled ! (:: "
     "quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG "
     ", {true} else {false}) {__quillow_attr_span = S ; __quillow_attr_guard = "
     "__quillow_attr_span . enter () ;}";
@@ -75,9 +76,7 @@ TEST(InstrumentBody, EightForms) {
     std::string expected;
   };
   const Row rows[] = {
-      {{false, nullptr, nullptr, ""},
-       "# [allow (clippy :: suspicious_else_formatting)] {" + std::string(kPrelude) +
-           " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
+      {{false, nullptr, nullptr, ""}, "{" + std::string(kPrelude) + " {body}}"},
       {{false, nullptr, "", ""},
        sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R "
             ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "

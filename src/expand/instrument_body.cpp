@@ -48,26 +48,23 @@ TokenStream return_event(const BodyParts& p) {
   return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
 }
 
-// The prelude (and the async form's `let` of the span) allows clippy's pedantic lint about uses
-// of `_name` bindings: the span records a parameter such as `_unused` by its name, and that use
-// is the attribute's, not the body's. Paths are written from `::core`, which needs no prelude and
-// is there in `no_std` crates too; written at the call site, they resolve in the macro's edition,
-// so in a 2015 crate as well.
+// The lint attributes of the prelude's `if` cover only what the attribute writes: the `else` in
+// the level check, and clippy's pedantic lint about uses of `_name` bindings (the span records a
+// parameter such as `_unused` by its name; the async form's `let` of the span allows it too).
+// Around the body, where a `warn` would override the user's own `allow`, there is none. Paths are
+// written from `::core`, which needs no prelude and is there in `no_std` crates too; written at the
+// call site, they resolve in the macro's edition, so in a 2015 crate as well.
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
       "let $span; let $guard; "
-      "#[allow(clippy::used_underscore_binding)] "
+      "#[allow(clippy::suspicious_else_formatting, clippy::used_underscore_binding)] "
       "if ::quillow::level_enabled!($level) "
       "    || ::quillow::if_log_enabled!($level, { true } else { false }) { "
       "  $span = $span_expr; "
       "  $follows_from_stmt "
       "  $guard = $span.enter(); "
       "}"};
-  static const Template kPlain{
-      "#[allow(clippy::suspicious_else_formatting)] { "
-      "  $prelude "
-      "  #[warn(clippy::suspicious_else_formatting)] $body "
-      "}"};
+  static const Template kPlain{"{ $prelude $body }"};
   static const Template kReturn{
       "$prelude "
       "#[allow(clippy::redundant_closure_call)] let x = $call; "

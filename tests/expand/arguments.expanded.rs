@@ -3,7 +3,7 @@ impl Server {
   pub fn handle (& self , id : u64 , password : & str , (peer , state) : (String , u8) , extra : Vec < u8 >) -> Result < u8 , String > {
     {} let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
+    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
     } else {
       false
@@ -35,17 +35,17 @@ impl Server {
     }
   }
 } pub fn numbers < 'a , T > (items : & 'a [T]) -> impl Iterator < Item = & 'a T > + 'a {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "numbers" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
+    } {
       if false {
         fn __quillow_attr_fake_return < R > () -> R {
           loop {}
@@ -67,17 +67,17 @@ impl Server {
       # [deprecated (since = "not actually deprecated" , note = "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`")] const QUILLOW_INSTRUMENT_WARNING : () = () ;
       let _ = QUILLOW_INSTRUMENT_WARNING ;
     }
-  } # [allow (clippy :: suspicious_else_formatting)] {
+  } {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "r#type" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
+    } {
       if false {
         fn __quillow_attr_fake_return < R > () -> R {
           loop {}

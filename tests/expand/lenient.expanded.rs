@@ -1,15 +1,15 @@
 fn broken (a : i32) -> i32 {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
+    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
     } else {
       false
     }) {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: DEBUG , "broken" , a = a ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
+    } {
       if false {
         fn __quillow_attr_fake_return < R > () -> R {
           loop {}
@@ -20,17 +20,17 @@ fn broken (a : i32) -> i32 {
     }
   }
 } const fn also_broken () {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "also_broken" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
+    } {
       if false {
         fn __quillow_attr_fake_return < R > () -> R {
           loop {}

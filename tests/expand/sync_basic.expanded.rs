@@ -1,15 +1,15 @@
 fn f (x : u8) -> u8 {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
       __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "f" , x = x ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
+    } {
       if false {
         fn __quillow_attr_fake_return < R > () -> R {
           loop {}

@@ -225,3 +225,17 @@ pub async fn underscored_later(_unused: u8, used: u8) -> u8 {
 pub fn never_returns_with_ret(code: i32) -> ! {
     std::process::exit(code)
 }
+
+/// An `allow` of the user's holds in the body: nothing the attribute writes sets a lint level
+/// around it.
+#[instrument]
+#[allow(clippy::suspicious_else_formatting)]
+pub fn odd_else(x: u8) -> u8 {
+    if x > 1 {
+        1
+    } else
+
+    {
+        2
+    }
+}
