@@ -227,8 +227,9 @@ pub fn never_returns_with_ret(code: i32) -> ! {
 }
 
 /// An `allow` of the user's holds in the body: nothing the attribute writes sets a lint level
-/// around it.
+/// around it. (The layout is the point: clippy reports this `else` unless allowed.)
 #[instrument]
+#[rustfmt::skip]
 #[allow(clippy::suspicious_else_formatting)]
 pub fn odd_else(x: u8) -> u8 {
     if x > 1 {
