@@ -78,21 +78,19 @@ TEST(InstrumentBody, EightForms) {
   const Row rows[] = {
       {{false, nullptr, nullptr, ""}, "{" + std::string(kPrelude) + " {body}}"},
       {{false, nullptr, "", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R "
+       sync("let x = {fn __quillow_attr_call_once < R "
             ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} ; " +
             ev_ret + " ; x")},
       {{false, "", nullptr, ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
+       sync("match {fn __quillow_attr_call_once < R , "
             "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} {# [allow "
-            "(clippy :: unit_arg)] " +
+            "(move || {body})} {" +
             ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}")},
       {{false, "Debug", "Display", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
+       sync("match {fn __quillow_attr_call_once < R , "
             "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} {# [allow "
-            "(clippy :: unit_arg)] " +
+            "(move || {body})} {" +
             ok + " => {" + ev_ret_disp + " ; " + ok + "} , " + er + " => {" + ev_err_dbg + " ; " +
             er + "}}")},
       {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},
@@ -100,14 +98,12 @@ TEST(InstrumentBody, EightForms) {
        outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn + " ; x}" +
            outer_tail},
       {{true, "", nullptr, ""},
-       outer_head +
-           "async move {match async move {body} . await {# [allow (clippy :: "
-           "unit_arg)] " +
-           ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}}" + outer_tail},
+       outer_head + "async move {match async move {body} . await {" + ok + " => " + ok + " , " +
+           er + " => {" + ev_err + " ; " + er + "}}}" + outer_tail},
       {{true, "", "", ""},
        outer_head +
            "async move {let __match_scrutinee = async move {body} . await ; match "
-           "__match_scrutinee {# [allow (clippy :: unit_arg)] " +
+           "__match_scrutinee {" +
            ok + " => {" + ev_ret + " ; " + ok + "} , " + er + " => {" + ev_err + " ; " + er +
            "}}}" + outer_tail},
   };

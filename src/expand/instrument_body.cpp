@@ -67,20 +67,20 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   static const Template kPlain{"{ $prelude $body }"};
   static const Template kReturn{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] let x = $call; "
+      "let x = $call; "
       "$return_event; "
       "x"};
   static const Template kError{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => "
+      "match $call { "
+      "  ::core::result::Result::Ok(x) => "
       "::core::result::Result::Ok(x), "
       "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
   static const Template kBoth{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => { $return_event; "
+      "match $call { "
+      "  ::core::result::Result::Ok(x) => { $return_event; "
       "::core::result::Result::Ok(x) }, "
       "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
@@ -116,7 +116,7 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
   static const Template kError{
       "async move { "
       "  match async move $body.await { "
-      "    #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => "
+      "    ::core::result::Result::Ok(x) => "
       "::core::result::Result::Ok(x), "
       "    ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "  } "
@@ -125,7 +125,7 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
       "async move { "
       "  let __match_scrutinee = async move $body.await; "
       "  match __match_scrutinee { "
-      "    #[allow(clippy::unit_arg)] ::core::result::Result::Ok(x) => { $return_event; "
+      "    ::core::result::Result::Ok(x) => { $return_event; "
       "::core::result::Result::Ok(x) }, "
       "    ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "  } "

@@ -12,7 +12,7 @@ impl Server {
       for cause in [& cause] {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [allow (clippy :: redundant_closure_call)] match {
+    } match {
       fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {
         f ()
       } __quillow_attr_call_once (move || {
@@ -25,7 +25,7 @@ impl Server {
         }
       })
     } {
-      # [allow (clippy :: unit_arg)] :: core :: result :: Result :: Ok (x) => {
+      :: core :: result :: Result :: Ok (x) => {
         :: quillow :: event ! (target : "net" , :: quillow :: Level :: TRACE , return = % x) ;
         :: core :: result :: Result :: Ok (x)
       } , :: core :: result :: Result :: Err (e) => {

@@ -88,7 +88,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
       match async move {
         Ok (before)
       } . await {
-        # [allow (clippy :: unit_arg)] :: core :: result :: Result :: Ok (x) => :: core :: result :: Result :: Ok (x) , :: core :: result :: Result :: Err (e) => {
+        :: core :: result :: Result :: Ok (x) => :: core :: result :: Result :: Ok (x) , :: core :: result :: Result :: Err (e) => {
           :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: ERROR , error = % e) ;
           :: core :: result :: Result :: Err (e)
         }
