@@ -39,7 +39,7 @@ TEST(Expand, SynchronousFunction) {
       same_as(fx, e.out,
               "fn f(x: u8) -> u8 { {} { let "
               "__quillow_attr_span; let __quillow_attr_guard; "
-              "#[allow(clippy::suspicious_else_formatting, clippy::used_underscore_binding)] if "
+              "#[allow(clippy::used_underscore_binding)] if "
               "::quillow::level_enabled!(::quillow::Level::INFO) || "
               "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
               "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "

@@ -40,7 +40,7 @@ std::string expand(const Case& c, Fixture& fx) {
 
 constexpr const char* kPrelude =
     "let __quillow_attr_span ; let __quillow_attr_guard ; # [allow (clippy :: "
-    "suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: "
+    "used_underscore_binding)] if :: quillow :: "
     "level_enabled ! (:: "
     "quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG "
     ", {true} else {false}) {__quillow_attr_span = S ; __quillow_attr_guard = "

@@ -48,16 +48,17 @@ TokenStream return_event(const BodyParts& p) {
   return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
 }
 
-// The lint attributes of the prelude's `if` cover only what the attribute writes: the `else` in
-// the level check, and clippy's pedantic lint about uses of `_name` bindings (the span records a
-// parameter such as `_unused` by its name; the async form's `let` of the span allows it too).
-// Around the body, where a `warn` would override the user's own `allow`, there is none. Paths are
-// written from `::core`, which needs no prelude and is there in `no_std` crates too; written at the
-// call site, they resolve in the macro's edition, so in a 2015 crate as well.
+// The prelude's `if` (and the async form's `let` of the span) allows clippy's pedantic lint about
+// uses of `_name` bindings: the span records a parameter such as `_unused` by its name, and that
+// use is the attribute's, not the body's. Around the body there is no lint attribute: a `warn`
+// would override the user's own `allow`, an `allow` would hide the body's findings, and either is
+// refused under a `forbid`. Paths are written from `::core`, which needs no prelude and is there
+// in `no_std` crates too; written at the call site, they resolve in the macro's edition, so in a
+// 2015 crate as well.
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
       "let $span; let $guard; "
-      "#[allow(clippy::suspicious_else_formatting, clippy::used_underscore_binding)] "
+      "#[allow(clippy::used_underscore_binding)] "
       "if ::quillow::level_enabled!($level) "
       "    || ::quillow::if_log_enabled!($level, { true } else { false }) { "
       "  $span = $span_expr; "

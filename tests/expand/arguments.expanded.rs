@@ -3,7 +3,7 @@ impl Server {
   pub fn handle (& self , id : u64 , password : & str , (peer , state) : (String , u8) , extra : Vec < u8 >) -> Result < u8 , String > {
     {} let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
     } else {
       false
@@ -38,7 +38,7 @@ impl Server {
   {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
@@ -70,7 +70,7 @@ impl Server {
   } {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false

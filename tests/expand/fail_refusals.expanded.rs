@@ -3,7 +3,7 @@ fn skipper (present : u8) {
   {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    # [allow (clippy :: suspicious_else_formatting , clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
