@@ -219,6 +219,9 @@ use_offline_cargo "$ROOT"
 add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON"
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
+# The same unit tests under the address and undefined-behaviour sanitizers: the core runs inside
+# the compiler, so an overflow or an out-of-bounds read there would take the compiler down.
+add_step sanitizers "cmake -S '$ROOT' -B '$BUILD-sanitize' -G Ninja -DQUILLOW_SANITIZE=ON -DQUILLOW_WERROR=ON >/dev/null && cmake --build '$BUILD-sanitize' -j '$JOBS' && ctest --test-dir '$BUILD-sanitize' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
 add_step build-matrix "build_matrix"
 add_step static-levels "static_level_check"

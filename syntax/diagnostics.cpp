@@ -73,11 +73,13 @@ Error expected_group(Cursor at, Delimiter d) {
 TokenStream compile_error_tokens(const Error& e) {
   TokenStream out;
   for (const ErrorMessage& m : e.messages()) {
-    out.op("::", m.start)
-        .ident(sym::core, m.start)
-        .op("::", m.start)
-        .ident(sym::compile_error, m.start)
-        .punct('!', Spacing::Alone, m.start);
+    // A path is resolved in the edition of its first token's span. At the call site that is
+    // the macro's own edition, where `::core` always names the core crate; at a written token
+    // it is the user's, and in a 2015 crate `::core` is a missing item of the crate root, which
+    // would hide the message. The bare name reaches the built-in macro in every edition.
+    if (m.start == Span::call_site())
+      out.op("::", m.start).ident(sym::core, m.start).op("::", m.start);
+    out.ident(sym::compile_error, m.start).punct('!', Spacing::Alone, m.start);
     TokenStream text;
     text.push(make_string_literal(m.text, m.end));
     out.group(Delimiter::Brace, text, m.end);

@@ -48,7 +48,8 @@ Error expected_identifier(Cursor at);
 // Rule 3 for a delimited group.
 Error expected_group(Cursor at, Delimiter d);
 
-// The `::core::compile_error! { "text" }` invocations for every message of `e`.
+// The `compile_error! { "text" }` invocations for every message of `e`, written
+// `::core::compile_error!` when the message is at the call site.
 TokenStream compile_error_tokens(const Error& e);
 
 }  // namespace quillow

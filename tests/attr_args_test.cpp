@@ -290,7 +290,7 @@ TEST(InstrumentArgs, DefaultsForLevelAndTarget) {
   InstrumentArgs args;
   EXPECT_EQ(args.level().kind(), Level::Kind::Info);
   TokenStream target = args.target();
-  EXPECT_EQ(to_string(target), "module_path ! ()");
+  EXPECT_EQ(to_string(target), ":: core :: module_path ! ()");
   for (const Token& t : target) EXPECT_EQ(t.span, Span::call_site());
 }
 

@@ -210,16 +210,40 @@ TEST(Diagnostics, ReservedWordsAreExactlyTheFiftyTwo) {
   }
 }
 
-TEST(CompileErrorTokens, NineTokensAtTheMessageSpans) {
+TEST(CompileErrorTokens, BareMacroAtAWrittenToken) {
+  // A path from the crate root would be resolved in the user's edition, and a 2015 crate has no
+  // `core` there: the built-in macro is named without one.
   const Span start{3}, end{5};
   TokenStream ts = compile_error_tokens(Error(start, end, "boom"));
+  const std::vector<Token>& r = ts.records_vector();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_TRUE(r[0].is_ident(sym::compile_error));
+  EXPECT_EQ(r[0].span, start);
+  EXPECT_TRUE(r[1].is_punct('!'));
+  EXPECT_EQ(r[1].spacing(), Spacing::Alone);
+  EXPECT_EQ(r[1].span, start);
+  ASSERT_TRUE(r[2].is_group(Delimiter::Brace));
+  EXPECT_EQ(r[2].value, 1u);
+  EXPECT_EQ(r[2].span, end);
+  EXPECT_EQ(r[2].open, end);
+  EXPECT_EQ(r[2].close, end);
+  EXPECT_EQ(r[3].span, end);
+  EXPECT_EQ(string_value(r[3]), "boom");
+
+  // An error made at one span puts it on every token.
+  TokenStream one = compile_error_tokens(Error(Span{4}, "x"));
+  for (const Token& t : one.records_vector()) EXPECT_EQ(t.span, Span{4});
+}
+
+TEST(CompileErrorTokens, AbsolutePathAtTheCallSite) {
+  TokenStream ts = compile_error_tokens(Error(Span::call_site(), "boom"));
   const std::vector<Token>& r = ts.records_vector();
   ASSERT_EQ(r.size(), 9u);
   const char punct[] = {':', ':', 0, ':', ':', 0, '!'};
   const Spacing spacing[] = {Spacing::Joint, Spacing::Alone, Spacing::Alone, Spacing::Joint,
                              Spacing::Alone, Spacing::Alone, Spacing::Alone};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(r[i].span, start) << i;
+    EXPECT_EQ(r[i].span, Span::call_site()) << i;
     if (punct[i] != 0) {
       EXPECT_TRUE(r[i].is_punct(punct[i])) << i;
       EXPECT_EQ(r[i].spacing(), spacing[i]) << i;
@@ -228,16 +252,7 @@ TEST(CompileErrorTokens, NineTokensAtTheMessageSpans) {
   EXPECT_TRUE(r[2].is_ident(sym::core));
   EXPECT_TRUE(r[5].is_ident(sym::compile_error));
   ASSERT_TRUE(r[7].is_group(Delimiter::Brace));
-  EXPECT_EQ(r[7].value, 1u);
-  EXPECT_EQ(r[7].span, end);
-  EXPECT_EQ(r[7].open, end);
-  EXPECT_EQ(r[7].close, end);
-  EXPECT_EQ(r[8].span, end);
   EXPECT_EQ(string_value(r[8]), "boom");
-
-  // An error made at one span puts it on all nine.
-  TokenStream one = compile_error_tokens(Error(Span{4}, "x"));
-  for (const Token& t : one.records_vector()) EXPECT_EQ(t.span, Span{4});
 }
 
 TEST(CompileErrorTokens, MessageTextSurvivesExactly) {

@@ -35,19 +35,19 @@ TEST(Expand, SynchronousFunction) {
   SymbolScope scope;
   Fixture fx;
   Expansion e = expand(fx, "", "fn f(x: u8) -> u8 { x }");
-  EXPECT_TRUE(same_as(
-      fx, e.out,
-      "fn f(x: u8) -> u8 { {} #[allow(clippy::suspicious_else_formatting)] { let "
-      "__quillow_attr_span; let __quillow_attr_guard; if "
-      "::quillow::level_enabled!(::quillow::Level::INFO) || "
-      "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
-      "__quillow_attr_span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "
-      "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
-      "#[warn(clippy::suspicious_else_formatting)] { #[allow(unknown_lints, unreachable_code, "
-      "clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, "
-      "clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if "
-      "false { let __quillow_attr_fake_return: u8 = loop {}; return "
-      "__quillow_attr_fake_return; } { x } } } }"));
+  EXPECT_TRUE(
+      same_as(fx, e.out,
+              "fn f(x: u8) -> u8 { {} { let "
+              "__quillow_attr_span; let __quillow_attr_guard; "
+              "#[allow(clippy::used_underscore_binding)] if "
+              "::quillow::level_enabled!(::quillow::Level::INFO) || "
+              "::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { "
+              "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
+              "::quillow::Level::INFO, "
+              "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
+              "{ if false { fn "
+              "__quillow_attr_fake_return<R>() -> R { loop {} } return "
+              "__quillow_attr_fake_return::<u8>(); } #[cfg(all())] { x } } } }"));
 }
 
 TEST(Expand, AsyncFunction) {
@@ -56,12 +56,12 @@ TEST(Expand, AsyncFunction) {
   Expansion e = expand(fx, "", "async fn g() {}");
   EXPECT_TRUE(same_as(
       fx, e.out,
-      "async fn g() { {} let __quillow_attr_span = ::quillow::span!(target: module_path!(), "
+      "async fn g() { {} #[allow(clippy::used_underscore_binding)] let __quillow_attr_span = "
+      "::quillow::span!(target: "
+      "::core::module_path!(), "
       "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
-      "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
-      "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
-      "clippy::needless_return, clippy::unreachable)] if false { let "
-      "__quillow_attr_fake_return: () = loop {}; return __quillow_attr_fake_return; } {} }; "
+      "if false { fn __quillow_attr_fake_return<R>() -> R { loop {} } return "
+      "__quillow_attr_fake_return::<()>(); } #[cfg(all())] {} }; "
       "if !__quillow_attr_span.is_disabled() { "
       "::quillow::Instrument::instrument(__quillow_instrument_future, "
       "__quillow_attr_span).await } else { __quillow_instrument_future.await } }"));
@@ -79,9 +79,12 @@ TEST(Expand, NeverReturningFunctionsLeaveTheFakeReturnTypeToInference) {
   SymbolScope scope;
   Fixture fx;
   Expansion e = expand(fx, "", "fn stop() -> ! { loop {} }");
-  EXPECT_NE(e.text.find("let __quillow_attr_fake_return : _ = loop {}"), std::string::npos)
+  EXPECT_NE(e.text.find("# [allow (clippy :: diverging_sub_expression)] if false"),
+            std::string::npos)
       << e.text;
-  EXPECT_EQ(e.text.find(": ! ="), std::string::npos) << e.text;
+  EXPECT_NE(e.text.find("return __quillow_attr_fake_return ::< _ > ()"), std::string::npos)
+      << e.text;
+  EXPECT_EQ(e.text.find("::< ! >"), std::string::npos) << e.text;
 }
 
 // `level = $level` with a `$level:path` capture: the path arrives in an invisible group and is
@@ -125,6 +128,55 @@ TEST(Expand, CapturedVisibilitiesAndAttributesAreRead) {
     std::string written = to_string(fx.lex(vis));
     EXPECT_TRUE(text.starts_with("# [inline] " + written + (written.empty() ? "" : " ") + "fn f"))
         << text;
+  }
+}
+
+// `ret` on a synchronous function that never returns has no value to record: the body runs
+// inline, as without `ret`. An async one keeps its return event.
+TEST(Expand, ReturnEventOfAFunctionThatNeverReturns) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* item : {"fn f() -> ! { loop {} }", "fn f() -> (!) { loop {} }"}) {
+    Expansion e = expand(fx, "ret", item);
+    EXPECT_EQ(e.text.find("return = ?"), std::string::npos) << e.text;
+    EXPECT_EQ(e.text.find("call_once"), std::string::npos) << e.text;
+  }
+  EXPECT_NE(expand(fx, "ret", "fn f() -> u8 { 1 }").text.find("return = ? x"), std::string::npos);
+  EXPECT_NE(expand(fx, "ret", "async fn f() -> ! { loop {} }").text.find("return = ? x"),
+            std::string::npos);
+}
+
+// The written statements stay inside braces with the written span, of which the compiler takes
+// the edition of the block's rules (the drop order of its tail's temporaries).
+TEST(Expand, TheWrittenBlockKeepsTheSpanOfItsBraces) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* item : {"fn f() -> u8 { let c = 1; c }", "async fn f() -> u8 { let c = 1; c }",
+                           "fn f() -> Result<u8, u8> { let c = 1; Ok(c) }"}) {
+    for (const char* args : {"", "ret, err"}) {
+      Expansion e = expand(fx, args, item);
+      int written = 0;
+      for (const Token& t : e.out.records_vector()) {
+        if (!t.is_group(Delimiter::Brace) || t.span == Span::call_site()) continue;
+        std::string text = fx.text(t.span);
+        if (text.rfind("{ let c = 1;", 0) == 0) ++written;
+      }
+      EXPECT_EQ(written, 2) << item << " / " << args << ": " << e.text;
+    }
+  }
+}
+
+// The fake return and the block around the written body carry no lint attribute (apart from
+// clippy's for `!`): a crate that forbids a lint refuses any `allow` of it, `#![forbid(unused)]`
+// included.
+TEST(Expand, NoLintAttributeAroundTheWrittenBody) {
+  SymbolScope scope;
+  Fixture fx;
+  for (const char* item : {"fn f(x: u8) -> u8 { x }", "async fn f() -> impl Sized { 1 }",
+                           "fn f() -> Option<impl Sized> { None }"}) {
+    Expansion e = expand(fx, "", item);
+    for (const char* lint : {"unknown_lints", "unreachable_code", "unused", "empty_loop"})
+      EXPECT_EQ(e.text.find(lint), std::string::npos) << lint << " in " << e.text;
   }
 }
 

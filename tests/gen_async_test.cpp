@@ -24,8 +24,9 @@ const Token* find_group(const TokenStream& out, Delimiter d, int nth = 0) {
   return nullptr;
 }
 
-// Written tokens carry the call site; the outer function's pieces, the block's attributes and
-// the body keep their own spans.
+// Written tokens carry the call site; the outer function's pieces, the boxing call as written
+// (callee, parentheses, further arguments), the block's attributes and the body keep their own
+// spans.
 TEST(GenAsync, SpansOfTheRebuiltBoxedBlock) {
   SymbolScope scope;
   Fixture fx;
@@ -33,16 +34,20 @@ TEST(GenAsync, SpansOfTheRebuiltBoxedBlock) {
       fx.lex(""), fx.lex("pub fn f(x: u8) -> P { let a = 1; Box::pin(#[inline] async { x }) }"));
   std::string text = to_string(out);
   EXPECT_TRUE(
-      text.starts_with("pub fn f (x : u8) -> P {let a = 1 ; :: std :: boxed :: Box :: pin "
-                       "(# [inline] async move {let __quillow_attr_span"))
+      text.starts_with("pub fn f (x : u8) -> P {let a = 1 ; Box :: pin "
+                       "(# [inline] async move {# [allow (clippy :: "
+                       "used_underscore_binding)] let __quillow_attr_span"))
       << text;
   EXPECT_TRUE(fx.span_is(find_ident(out, "pub")->span, at("pub")));
   EXPECT_TRUE(fx.span_is(find_ident(out, "a")->span, at("a")));
   EXPECT_TRUE(fx.span_is(find_group(out, Delimiter::Brace, 0)->span, call_site()));
-  for (const char* written : {"std", "boxed", "Box", "pin", "async", "move"})
-    EXPECT_TRUE(fx.span_is(find_ident(out, written)->span, call_site())) << written;
+  for (const char* written : {"Box", "pin"})
+    EXPECT_TRUE(fx.span_is(find_ident(out, written)->span, at(written))) << written;
+  for (const char* generated : {"async", "move"})
+    EXPECT_TRUE(fx.span_is(find_ident(out, generated)->span, call_site())) << generated;
   EXPECT_TRUE(fx.span_is(find_ident(out, "inline")->span, at("inline")));
-  EXPECT_TRUE(fx.span_is(find_group(out, Delimiter::Parenthesis, 1)->span, call_site()));
+  EXPECT_TRUE(
+      fx.span_is(find_group(out, Delimiter::Parenthesis, 1)->span, at("(#[inline] async { x })")));
   // The rebuilt block's braces, then the body's own braces, which the future is made of.
   EXPECT_TRUE(fx.span_is(find_group(out, Delimiter::Brace, 1)->span, call_site()));
   const Token* future = find_ident(out, "__quillow_instrument_future");
@@ -51,6 +56,35 @@ TEST(GenAsync, SpansOfTheRebuiltBoxedBlock) {
   for (const Token* t = future; !body; ++t)
     if (t->is_group(Delimiter::Brace)) body = t;
   EXPECT_TRUE(fx.span_is(body->span, at("{ x }")));
+}
+
+// A boxing call is only known to end in `Box::pin`: the callee as written, with any further
+// arguments, stays, since another function of that name may return another type.
+TEST(GenAsync, TheBoxingCallStaysAsWritten) {
+  SymbolScope scope;
+  Fixture fx;
+  struct Row {
+    const char* tail;
+    const char* starts;
+  } rows[] = {
+      {"JobBox::pin(async { x })", "JobBox :: pin (async move {"},
+      {"::std::boxed::Box::<_>::pin(async { x });",
+       ":: std :: boxed :: Box ::< _ >:: pin (async move {"},
+      {"Named::Box::pin(async { x }, \"job\", 2)", "Named :: Box :: pin (async move {"},
+  };
+  for (const Row& r : rows) {
+    std::string item = std::string("fn f(x: u8) -> J { ") + r.tail + " }";
+    std::string text = to_string(instrument(fx.lex(""), fx.lex(item)));
+    std::string body = text.substr(text.find('{') + 1);
+    EXPECT_TRUE(body.starts_with(r.starts)) << text;
+    EXPECT_NE(text.find("__quillow_instrument_future"), std::string::npos) << text;
+  }
+  std::string named = to_string(instrument(
+      fx.lex(""), fx.lex("fn f(x: u8) -> J { Named::Box::pin(async { x }, \"job\", 2) }")));
+  EXPECT_TRUE(named.ends_with("} , \"job\" , 2)}")) << named;
+  std::string discarded =
+      to_string(instrument(fx.lex(""), fx.lex("fn f(x: u8) { Box::pin(async { x }); }")));
+  EXPECT_TRUE(discarded.ends_with(") ;}")) << discarded;
 }
 
 // The dispatch runs on the strict path only; the rewritten block gets no warnings, while the
@@ -80,7 +114,8 @@ TEST(GenAsync, TheSkipErrorStaysInPlace) {
   TokenStream out = instrument(fx.lex("skip(missing)"), fx.lex("fn f(x: u8) { async move { x } }"));
   std::string text = to_string(out);
   EXPECT_TRUE(
-      text.starts_with("fn f (x : u8) {async move {let __quillow_attr_span = "
+      text.starts_with("fn f (x : u8) {async move {# [allow (clippy :: used_underscore_binding)] "
+                       "let __quillow_attr_span = "
                        "compile_error ! (\"attempting to skip non-existent parameter\")"))
       << text;
   EXPECT_TRUE(fx.span_is(find_ident(out, "compile_error")->span, at("missing")));

@@ -39,7 +39,9 @@ std::string expand(const Case& c, Fixture& fx) {
 }
 
 constexpr const char* kPrelude =
-    "let __quillow_attr_span ; let __quillow_attr_guard ; if :: quillow :: level_enabled ! (:: "
+    "let __quillow_attr_span ; let __quillow_attr_guard ; # [allow (clippy :: "
+    "used_underscore_binding)] if :: quillow :: "
+    "level_enabled ! (:: "
     "quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG "
     ", {true} else {false}) {__quillow_attr_span = S ; __quillow_attr_guard = "
     "__quillow_attr_span . enter () ;}";
@@ -59,10 +61,12 @@ TEST(InstrumentBody, EightForms) {
       ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = % x)";
   const std::string ev_ret_warn =
       ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = ? x)";
-  // The variants are written through `::std`, so that no prelude is needed.
-  const std::string ok = ":: std :: result :: Result :: Ok (x)";
-  const std::string er = ":: std :: result :: Result :: Err (e)";
-  const std::string outer_head = "let __quillow_attr_span = S ; let __quillow_instrument_future = ";
+  // The variants are written through `::core`, so that neither a prelude nor `std` is needed.
+  const std::string ok = ":: core :: result :: Result :: Ok (x)";
+  const std::string er = ":: core :: result :: Result :: Err (e)";
+  const std::string outer_head =
+      "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; let "
+      "__quillow_instrument_future = ";
   const std::string outer_tail =
       " ; if ! __quillow_attr_span . is_disabled () {:: quillow :: Instrument :: instrument "
       "(__quillow_instrument_future , __quillow_attr_span) . await} else "
@@ -72,25 +76,21 @@ TEST(InstrumentBody, EightForms) {
     std::string expected;
   };
   const Row rows[] = {
-      {{false, nullptr, nullptr, ""},
-       "# [allow (clippy :: suspicious_else_formatting)] {" + std::string(kPrelude) +
-           " # [warn (clippy :: suspicious_else_formatting)] {body}}"},
+      {{false, nullptr, nullptr, ""}, "{" + std::string(kPrelude) + " {body}}"},
       {{false, nullptr, "", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] let x = {fn __quillow_attr_call_once < R "
-            ", F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+       sync("let x = {fn __quillow_attr_call_once < R "
+            ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
             "(move || {body})} ; " +
             ev_ret + " ; x")},
       {{false, "", nullptr, ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
-            "F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} {# [allow "
-            "(clippy :: unit_arg)] " +
+       sync("match {fn __quillow_attr_call_once < R , "
+            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "(move || {body})} {" +
             ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}")},
       {{false, "Debug", "Display", ""},
-       sync("# [allow (clippy :: redundant_closure_call)] match {fn __quillow_attr_call_once < R , "
-            "F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} {# [allow "
-            "(clippy :: unit_arg)] " +
+       sync("match {fn __quillow_attr_call_once < R , "
+            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
+            "(move || {body})} {" +
             ok + " => {" + ev_ret_disp + " ; " + ok + "} , " + er + " => {" + ev_err_dbg + " ; " +
             er + "}}")},
       {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},
@@ -98,14 +98,12 @@ TEST(InstrumentBody, EightForms) {
        outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn + " ; x}" +
            outer_tail},
       {{true, "", nullptr, ""},
-       outer_head +
-           "async move {match async move {body} . await {# [allow (clippy :: "
-           "unit_arg)] " +
-           ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}}" + outer_tail},
+       outer_head + "async move {match async move {body} . await {" + ok + " => " + ok + " , " +
+           er + " => {" + ev_err + " ; " + er + "}}}" + outer_tail},
       {{true, "", "", ""},
        outer_head +
            "async move {let __match_scrutinee = async move {body} . await ; match "
-           "__match_scrutinee {# [allow (clippy :: unit_arg)] " +
+           "__match_scrutinee {" +
            ok + " => {" + ev_ret + " ; " + ok + "} , " + er + " => {" + ev_err + " ; " + er +
            "}}}" + outer_tail},
   };
@@ -160,7 +158,8 @@ TEST(InstrumentBody, FollowsFromRunsBeforeTheFutureTakesTheParameters) {
     return to_string(instrument_body(p));
   };
   EXPECT_EQ(form(true),
-            "let __quillow_attr_span = S ; if ! __quillow_attr_span . is_disabled () {F ;} let "
+            "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; if ! "
+            "__quillow_attr_span . is_disabled () {F ;} let "
             "__quillow_instrument_future = async move {body} ; if ! __quillow_attr_span . "
             "is_disabled () {:: quillow :: Instrument :: instrument (__quillow_instrument_future "
             ", __quillow_attr_span) . await} else {__quillow_instrument_future . await}");

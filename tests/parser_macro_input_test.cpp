@@ -133,7 +133,7 @@ TEST(MacroInput, FragmentsInTheArgumentsExpand) {
       {R"(name = $["span"], target = $["a::b"], level = $["debug"])",
        R"(target : "a::b" , :: quillow :: Level :: DEBUG , "span")"},
       {R"(level = $[2], err(level = $["warn"]), ret(level = $[Level::INFO]))",
-       "event ! (target : module_path ! () , :: quillow :: Level :: WARN"},
+       "event ! (target : :: core :: module_path ! () , :: quillow :: Level :: WARN"},
       {R"(level = $[quillow::Level::WARN], fields(x = $[1 + 2], y = %$[a.b], z = ?$[c]))",
        "y = % a . b"},
       {R"(parent = $[None], follows_from = $[[a.id()]])", "parent : None"},

@@ -40,7 +40,10 @@ TokenStream InstrumentArgs::target() const {
     explicit_target->to_tokens(out);
     return out;
   }
+  // By its full path, which a `module_path` macro of the user's cannot shadow. Tokens at the
+  // call site resolve in the macro's edition, so `::core` is the core crate in a 2015 crate too.
   Span cs = Span::call_site();
+  out.op("::", cs).ident(sym::core, cs).op("::", cs);
   out.ident(sym::module_path, cs).punct('!', Spacing::Alone, cs);
   out.group(Delimiter::Parenthesis, TokenSlice(), cs);
   return out;

@@ -66,7 +66,7 @@ struct InstrumentArgs {
 
   // The written level, else INFO.
   Level level() const { return explicit_level ? *explicit_level : Level::info(); }
-  // The written target, else `module_path!()` at the call site.
+  // The written target, else `::core::module_path!()` at the call site.
   TokenStream target() const;
   // One brace group holding a deprecation-warning block per pending warning.
   TokenStream warnings() const;

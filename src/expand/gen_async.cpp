@@ -13,21 +13,42 @@ namespace quillow {
 namespace {
 
 // The async block again, always `async move`, around the instrumented body; its attributes stay
-// in front of `async`, and a boxing call is written as `::std::boxed::Box::pin`. A semicolon that
-// ended the statement stays: without it, a statement followed by others would no longer parse,
-// and a function whose body discarded the future would now return it.
+// in front of `async`. A boxing call stays the call written, with its other arguments: the
+// callee is only known to end in `Box::pin`, and another function of that name may well return
+// another type. A semicolon that ended the statement stays: without it, a statement followed by
+// others would no longer parse, and a function whose body discarded the future would now return
+// it.
 TokenStream rebuild_async_block(const AsyncBlockShape& shape, NodeRef stmt, NodeRef params,
                                 InstrumentArgs args, std::string_view fn_name) {
-  static const Template kBlock{"$attrs async move { $body } $semi"};
-  static const Template kBoxed{"::std::boxed::Box::pin($attrs async move { $body }) $semi"};
+  static const Template kBlock{"$attrs async move { $body }"};
+  static const Template kBoxed{"$callee $args $semi"};
   TokenStream block = shape.block_expr.child(NodeKind::Block).tokens();
   TokenStream body = gen_block(block, params, true, std::move(args), fn_name, nullptr);
   TokenStream attrs;
   for (NodeRef attr : shape.block_expr.children_of(NodeKind::Attr)) attr.print(attrs);
   TokenStream semi;
   if (const Token* t = stmt.punct(';')) semi.push(*t);
-  const Template& t = shape.boxed ? kBoxed : kBlock;
-  return t.expand(Span::call_site(), {{"attrs", attrs}, {"body", body}, {"semi", semi}});
+  TokenStream future = kBlock.expand(Span::call_site(), {{"attrs", attrs}, {"body", body}});
+  if (!shape.boxed) {
+    future.append(semi);
+    return future;
+  }
+
+  NodeRef call = stmt_expr(stmt);
+  TokenStream callee = call_callee(call).tokens();
+  TokenStream call_args_tokens;
+  // The async block is the first argument.
+  std::vector<NodeRef> written_args = call_args(call);
+  call_args_tokens.append(future);
+  for (size_t i = 1; i < written_args.size(); ++i) {
+    call_args_tokens.punct(',', Spacing::Alone, Span::call_site());
+    written_args[i].print(call_args_tokens);
+  }
+  NodeRef arg_list = call.child(NodeKind::ArgList);
+  TokenStream group;
+  group.group(Delimiter::Parenthesis, call_args_tokens,
+              arg_list ? arg_list.span() : Span::call_site());
+  return kBoxed.expand(Span::call_site(), {{"callee", callee}, {"args", group}, {"semi", semi}});
 }
 
 // The complete instrumented definition of the inner async function, with the outer function's

@@ -130,13 +130,12 @@ TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& param
                                           {"fields", fields}});
 }
 
-TokenStream follows_from_stmt(const InstrumentArgs& args) {
-  static const Template kFollows{
-      "for cause in $causes { __quillow_attr_span.follows_from(cause); }"};
+TokenStream follows_from_stmt(const InstrumentArgs& args, const Token& span) {
+  static const Template kFollows{"for cause in $causes { $span.follows_from(cause); }"};
   if (!args.follows_from) return TokenStream();
   TokenStream causes;
   args.follows_from->to_tokens(causes);
-  return kFollows.expand(Span::call_site(), {{"causes", causes}});
+  return kFollows.expand(Span::call_site(), {{"causes", causes}, {"span", span}});
 }
 
 }  // namespace
@@ -144,9 +143,11 @@ TokenStream follows_from_stmt(const InstrumentArgs& args) {
 TokenStream gen_block(TokenSlice body, NodeRef params, bool is_async, InstrumentArgs args,
                       std::string_view fn_name, const Syntax* receiver_type) {
   std::vector<ParamField> fields = param_fields(params, receiver_type);
+  TokenStream param_tokens = params ? params.tokens() : TokenStream();
+  GeneratedNames names = generated_names(param_tokens);
   BodyParts parts{
       .span_expr = span_expr(args, fields, fn_name, receiver_type),
-      .follows_from_stmt = follows_from_stmt(args),
+      .follows_from_stmt = follows_from_stmt(args, names.span),
       .level = args.level(),
       .target = args.target(),
       .body = body,
@@ -154,6 +155,7 @@ TokenStream gen_block(TokenSlice body, NodeRef params, bool is_async, Instrument
       .is_async = is_async,
       .err_event = &args.err_event,
       .ret_event = &args.ret_event,
+      .names = &names,
   };
   return instrument_body(parts);
 }

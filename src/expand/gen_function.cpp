@@ -8,19 +8,22 @@
 namespace quillow {
 namespace {
 
-// `if false { let __quillow_attr_fake_return: $ret = loop {}; return ...; }` gives the compiler
-// a value of the declared return type (impl-Trait types left to inference), so that a body
-// whose type does not match is reported against the signature, at `span`.
-TokenStream fake_return(TokenSlice ret, Span span) {
+// `if false { return __quillow_attr_fake_return::<$ret>(); }` gives the compiler a value of the
+// declared return type (impl-Trait types left to inference), so that a body whose type does not
+// match is reported against the signature, at `span`. The value comes from a call of a function
+// that never returns rather than from a diverging expression: nothing after it is unreachable, so
+// the block needs no lint attribute, which a crate that forbids the lint (`#![forbid(unused)]`)
+// would refuse. The function is written at the call site, where no lint looks at its empty loop.
+// For `!` the call itself diverges, which clippy reports inside the `return` unless allowed.
+TokenStream fake_return(TokenSlice ret, Span span, bool never = false) {
+  static const Template kFakeFn{"fn __quillow_attr_fake_return<R>() -> R { loop {} }"};
   static const Template kFakeReturn{
-      "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
-      "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
-      "clippy::needless_return, clippy::unreachable)] "
-      "if false { "
-      "  let __quillow_attr_fake_return: $ret = loop {}; "
-      "  return __quillow_attr_fake_return; "
-      "}"};
-  return kFakeReturn.expand(span, {{"ret", ret}});
+      "$( #[allow(clippy::$diverging)] )? "
+      "if false { $fake_fn return __quillow_attr_fake_return::<$ret>(); }"};
+  TokenStream fake_fn = kFakeFn.expand(Span::call_site(), {});
+  TokenStream diverging;
+  if (never) diverging.ident(intern("diverging_sub_expression"), span);
+  return kFakeReturn.expand(span, {{"fake_fn", fake_fn}, {"ret", ret}, {"diverging", diverging}});
 }
 
 // `!`, possibly in parentheses or in the invisible group of a `macro_rules!` capture.
@@ -30,18 +33,24 @@ bool is_never(NodeRef type) {
   return type.is(NodeKind::TypeNever);
 }
 
+bool returns_never(NodeRef signature) {
+  NodeRef ret_type = signature.child(NodeKind::RetType);
+  NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
+  return type && is_never(type);
+}
+
 // The declared return type with impl-Trait types erased and its span; `()` at the call site and
 // the name's span without one.
 TokenStream fake_return_for(NodeRef signature) {
   NodeRef ret_type = signature.child(NodeKind::RetType);
   NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
   if (type) {
-    // The never type may not be written as the type of a binding on stable Rust: the fake
-    // binding leaves it to inference, which finds it from `loop {}`.
+    // The never type may not be written as a type argument on stable Rust: the fake return
+    // leaves it to inference, which finds it from the function's or the body's type.
     if (is_never(type)) {
       TokenStream inferred;
       inferred.ident(sym::kw_underscore, type.span());
-      return fake_return(inferred, type.span());
+      return fake_return(inferred, type.span(), true);
     }
     Syntax erased = erase_impl_trait(type);
     return fake_return(erased.tokens(), type.span());
@@ -66,11 +75,21 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   TokenStream warnings = args.warnings();
   NodeRef signature = view.signature;
 
-  static const Template kWrapped{"{ $fake_return { $body } }"};
-  TokenStream wrapped =
-      kWrapped.expand(Span::call_site(),
-                      {{"fake_return", fake_return_for(signature)}, {"body", *view.body_tokens}});
+  // The written statements stay in a block with the span of the written braces: the compiler
+  // takes from a block's span the edition whose rules its tail expression follows (in 2024 its
+  // temporaries are dropped before the block's locals), and a block at the call site would be
+  // of the macro's edition. As the tail of another block, a block of written braces holding one
+  // expression would be reported as unnecessary braces unless it carries an attribute; an
+  // always-true `cfg` changes nothing, and unlike a lint attribute no `forbid` can refuse it.
+  static const Template kWrapped{"{ $fake_return #[cfg(all())] $body }"};
+  TokenStream written;
+  written.group(Delimiter::Brace, *view.body_tokens, view.brace_span);
+  TokenStream wrapped = kWrapped.expand(
+      Span::call_site(), {{"fake_return", fake_return_for(signature)}, {"body", written}});
   bool is_async = SignatureView{signature}.asyncness() != nullptr;
+  // A synchronous function that never returns has no value for the return event, which would
+  // only make the call of the body a diverging sub-expression that clippy reports.
+  if (!is_async && returns_never(signature)) args.ret_event.reset();
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
 

@@ -3,6 +3,23 @@
 #include "syntax/quote.h"
 
 namespace quillow {
+
+GeneratedNames generated_names(TokenSlice param_tokens) {
+  auto free_name = [&](std::string_view base) {
+    std::string name(base);
+    // Every record, group contents included: a name may be bound deep inside a pattern.
+    auto taken = [&] {
+      for (const Token* t = param_tokens.data(); t != param_tokens.data_end(); ++t)
+        if (t->is_ident() && !t->is_raw() && t->symbol().text() == name) return true;
+      return false;
+    };
+    while (taken()) name += '_';
+    return Token::ident(intern(name), Span::call_site());
+  };
+  return GeneratedNames{free_name("__quillow_attr_span"), free_name("__quillow_attr_guard"),
+                        free_name("__quillow_attr_call_once")};
+}
+
 namespace {
 
 TokenStream level_tokens(const Level& level) {
@@ -31,51 +48,60 @@ TokenStream return_event(const BodyParts& p) {
   return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
 }
 
+// The prelude's `if` (and the async form's `let` of the span) allows clippy's pedantic lint about
+// uses of `_name` bindings: the span records a parameter such as `_unused` by its name, and that
+// use is the attribute's, not the body's. Around the body there is no lint attribute: a `warn`
+// would override the user's own `allow`, an `allow` would hide the body's findings, and either is
+// refused under a `forbid`. Paths are written from `::core`, which needs no prelude and is there
+// in `no_std` crates too; written at the call site, they resolve in the macro's edition, so in a
+// 2015 crate as well.
 TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStream& ret) {
   static const Template kPrelude{
-      "let __quillow_attr_span; let __quillow_attr_guard; "
+      "let $span; let $guard; "
+      "#[allow(clippy::used_underscore_binding)] "
       "if ::quillow::level_enabled!($level) "
       "    || ::quillow::if_log_enabled!($level, { true } else { false }) { "
-      "  __quillow_attr_span = $span_expr; "
+      "  $span = $span_expr; "
       "  $follows_from_stmt "
-      "  __quillow_attr_guard = __quillow_attr_span.enter(); "
+      "  $guard = $span.enter(); "
       "}"};
-  static const Template kPlain{
-      "#[allow(clippy::suspicious_else_formatting)] { "
-      "  $prelude "
-      "  #[warn(clippy::suspicious_else_formatting)] $body "
-      "}"};
+  static const Template kPlain{"{ $prelude $body }"};
   static const Template kReturn{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] let x = $call; "
+      "let x = $call; "
       "$return_event; "
       "x"};
   static const Template kError{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => ::std::result::Result::Ok(x), "
-      "  ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "match $call { "
+      "  ::core::result::Result::Ok(x) => "
+      "::core::result::Result::Ok(x), "
+      "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
   static const Template kBoth{
       "$prelude "
-      "#[allow(clippy::redundant_closure_call)] match $call { "
-      "  #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => { $return_event; "
-      "::std::result::Result::Ok(x) }, "
-      "  ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "match $call { "
+      "  ::core::result::Result::Ok(x) => { $return_event; "
+      "::core::result::Result::Ok(x) }, "
+      "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
   // The body runs as a closure called once. It goes through a function that takes an `FnOnce`,
   // so that the closure is checked as one: called directly, it would be an `FnMut`, and a body
   // returning a borrow taken through a `&mut` parameter would not compile.
   static const Template kCall{
       "{ "
-      "  fn __quillow_attr_call_once<R, F: ::std::ops::FnOnce() -> R>(f: F) -> R { f() } "
-      "  __quillow_attr_call_once(move || $body) "
+      "  fn $call_once<R, F: ::core::ops::FnOnce() -> R>(f: F) -> R { f() } "
+      "  $call_once(move || $body) "
       "}"};
-  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
+  const GeneratedNames& n = *p.names;
+  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}, {"call_once", n.call_once}});
   TokenStream level = level_tokens(p.level);
-  TokenStream prelude = kPrelude.expand(
-      Span::call_site(),
-      {{"level", level}, {"span_expr", p.span_expr}, {"follows_from_stmt", p.follows_from_stmt}});
+  TokenStream prelude =
+      kPrelude.expand(Span::call_site(), {{"level", level},
+                                          {"span_expr", p.span_expr},
+                                          {"follows_from_stmt", p.follows_from_stmt},
+                                          {"span", n.span},
+                                          {"guard", n.guard}});
   const Template& t =
       err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   return t.expand(p.body_span, {{"prelude", prelude},
@@ -91,28 +117,28 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
   static const Template kError{
       "async move { "
       "  match async move $body.await { "
-      "    #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => "
-      "::std::result::Result::Ok(x), "
-      "    ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "    ::core::result::Result::Ok(x) => "
+      "::core::result::Result::Ok(x), "
+      "    ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "  } "
       "}"};
   static const Template kBoth{
       "async move { "
       "  let __match_scrutinee = async move $body.await; "
       "  match __match_scrutinee { "
-      "    #[allow(clippy::unit_arg)] ::std::result::Result::Ok(x) => { $return_event; "
-      "::std::result::Result::Ok(x) }, "
-      "    ::std::result::Result::Err(e) => { $error_event; ::std::result::Result::Err(e) } "
+      "    ::core::result::Result::Ok(x) => { $return_event; "
+      "::core::result::Result::Ok(x) }, "
+      "    ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "  } "
       "}"};
   // The causes are taken before the future is built, since the future may move the parameters
   // they borrow.
   static const Template kOuter{
-      "let __quillow_attr_span = $span_expr; "
-      "$( if !__quillow_attr_span.is_disabled() { $follows_from_stmt } )? "
+      "#[allow(clippy::used_underscore_binding)] let $span = $span_expr; "
+      "$( if !$span.is_disabled() { $follows_from_stmt } )? "
       "let __quillow_instrument_future = $future; "
-      "if !__quillow_attr_span.is_disabled() { "
-      "  ::quillow::Instrument::instrument(__quillow_instrument_future, __quillow_attr_span) "
+      "if !$span.is_disabled() { "
+      "  ::quillow::Instrument::instrument(__quillow_instrument_future, $span) "
       "      .await "
       "} else { "
       "  __quillow_instrument_future.await "
@@ -121,14 +147,21 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
       err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   TokenStream future =
       t.expand(p.body_span, {{"body", p.body}, {"return_event", ret}, {"error_event", err}});
-  return kOuter.expand(
-      Span::call_site(),
-      {{"span_expr", p.span_expr}, {"future", future}, {"follows_from_stmt", p.follows_from_stmt}});
+  return kOuter.expand(Span::call_site(), {{"span_expr", p.span_expr},
+                                           {"future", future},
+                                           {"follows_from_stmt", p.follows_from_stmt},
+                                           {"span", p.names->span}});
 }
 
 }  // namespace
 
-TokenStream instrument_body(const BodyParts& p) {
+TokenStream instrument_body(const BodyParts& parts) {
+  GeneratedNames usual;
+  BodyParts p = parts;
+  if (!p.names) {
+    usual = generated_names(TokenSlice());
+    p.names = &usual;
+  }
   TokenStream err = p.err_event && *p.err_event ? error_event(p) : TokenStream();
   TokenStream ret = p.ret_event && *p.ret_event ? return_event(p) : TokenStream();
   return p.is_async ? async_body(p, err, ret) : sync_body(p, err, ret);

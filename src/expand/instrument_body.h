@@ -11,6 +11,18 @@
 
 namespace quillow {
 
+// The locals of the generated code that the written body could see: the span, the guard and the
+// function that runs the body once. Each is its usual name unless a parameter has that name, which
+// the generated local would hide from the body; it then gets a name that no parameter has.
+struct GeneratedNames {
+  Token span;
+  Token guard;
+  Token call_once;
+};
+
+// The names for the parameter list `param_tokens` (its tokens as written), at the call site.
+GeneratedNames generated_names(TokenSlice param_tokens);
+
 struct BodyParts {
   TokenStream span_expr;          // the span-creation expression, or the skip error
   TokenStream follows_from_stmt;  // `for cause in ... { ... }`, or nothing
@@ -21,6 +33,7 @@ struct BodyParts {
   bool is_async = false;
   const std::optional<EventArgs>* err_event = nullptr;
   const std::optional<EventArgs>* ret_event = nullptr;
+  const GeneratedNames* names = nullptr;  // the usual names when null
 };
 
 // The statements and tail expression of the new function body, without its braces.

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quillow {
 
@@ -23,29 +25,45 @@ bool is_direct(const std::string& name) {
   return false;
 }
 
-void collect(NodeRef pat, RecordType rt, std::vector<Binding>& out) {
-  switch (pat.kind()) {
-    case NodeKind::PatIdent:
-      // A subpattern after `@` binds too, but only the name is recorded. A `box x` shorthand
-      // field is a box pattern, which records nothing.
-      if (pat.token(sym::kw_box)) break;
-      if (const Token* id = pattern_ident(pat)) out.push_back(Binding{*id, rt});
-      break;
-    case NodeKind::PatRef:
-      if (NodeRef inner = pat.child(NodeCategory::Pat)) collect(inner, rt, out);
-      break;
-    case NodeKind::PatStruct:
-      for (NodeRef field : pat.children_of(NodeKind::PatField))
-        if (NodeRef sub = field.child(NodeCategory::Pat))
-          collect(sub, RecordType::DebugFormatted, out);
-      break;
-    case NodeKind::PatTuple:
-    case NodeKind::PatTupleStruct:
-      for (NodeRef element : pat.child_nodes())
-        if (is_pat(element.kind())) collect(element, RecordType::DebugFormatted, out);
-      break;
-    default:
-      break;
+// Walks the pattern with a stack of its own: patterns nest as deep as the parser reads them
+// (thousands of `&` or tuple levels), far deeper than one native frame per level can afford.
+// Subpatterns are pushed in reverse so that bindings come out in written order.
+void collect(NodeRef root, RecordType root_rt, std::vector<Binding>& out) {
+  std::vector<std::pair<NodeRef, RecordType>> pending{{root, root_rt}};
+  auto push_reversed = [&pending](const std::vector<NodeRef>& subs, RecordType rt) {
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) pending.emplace_back(*it, rt);
+  };
+  while (!pending.empty()) {
+    auto [pat, rt] = pending.back();
+    pending.pop_back();
+    switch (pat.kind()) {
+      case NodeKind::PatIdent:
+        // A subpattern after `@` binds too, but only the name is recorded. A `box x` shorthand
+        // field is a box pattern, which records nothing.
+        if (pat.token(sym::kw_box)) break;
+        if (const Token* id = pattern_ident(pat)) out.push_back(Binding{*id, rt});
+        break;
+      case NodeKind::PatRef:
+        if (NodeRef inner = pat.child(NodeCategory::Pat)) pending.emplace_back(inner, rt);
+        break;
+      case NodeKind::PatStruct: {
+        std::vector<NodeRef> subs;
+        for (NodeRef field : pat.children_of(NodeKind::PatField))
+          if (NodeRef sub = field.child(NodeCategory::Pat)) subs.push_back(sub);
+        push_reversed(subs, RecordType::DebugFormatted);
+        break;
+      }
+      case NodeKind::PatTuple:
+      case NodeKind::PatTupleStruct: {
+        std::vector<NodeRef> subs;
+        for (NodeRef element : pat.child_nodes())
+          if (is_pat(element.kind())) subs.push_back(element);
+        push_reversed(subs, RecordType::DebugFormatted);
+        break;
+      }
+      default:
+        break;
+    }
   }
 }
 

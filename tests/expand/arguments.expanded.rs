@@ -3,7 +3,7 @@ impl Server {
   pub fn handle (& self , id : u64 , password : & str , (peer , state) : (String , u8) , extra : Vec < u8 >) -> Result < u8 , String > {
     {} let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
     } else {
       false
@@ -12,43 +12,45 @@ impl Server {
       for cause in [& cause] {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [allow (clippy :: redundant_closure_call)] match {
-      fn __quillow_attr_call_once < R , F : :: std :: ops :: FnOnce () -> R > (f : F) -> R {
+    } match {
+      fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {
         f ()
       } __quillow_attr_call_once (move || {
-        # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-          let __quillow_attr_fake_return : Result < u8 , String > = loop {} ;
-          return __quillow_attr_fake_return ;
-        } {
+        if false {
+          fn __quillow_attr_fake_return < R > () -> R {
+            loop {}
+          } return __quillow_attr_fake_return ::< Result < u8 , String > > () ;
+        } # [cfg (all ())] {
           Ok (state)
         }
       })
     } {
-      # [allow (clippy :: unit_arg)] :: std :: result :: Result :: Ok (x) => {
+      :: core :: result :: Result :: Ok (x) => {
         :: quillow :: event ! (target : "net" , :: quillow :: Level :: TRACE , return = % x) ;
-        :: std :: result :: Result :: Ok (x)
-      } , :: std :: result :: Result :: Err (e) => {
+        :: core :: result :: Result :: Ok (x)
+      } , :: core :: result :: Result :: Err (e) => {
         :: quillow :: event ! (target : "net" , :: quillow :: Level :: ERROR , error = ? e) ;
-        :: std :: result :: Result :: Err (e)
+        :: core :: result :: Result :: Err (e)
       }
     }
   }
 } pub fn numbers < 'a , T > (items : & 'a [T]) -> impl Iterator < Item = & 'a T > + 'a {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "numbers" ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "numbers" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : _ = loop {} ;
-        return __quillow_attr_fake_return ;
-      } {
+    } {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< _ > () ;
+      } # [cfg (all ())] {
         items . iter ()
       }
     }
@@ -65,21 +67,22 @@ impl Server {
       # [deprecated (since = "not actually deprecated" , note = "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`")] const QUILLOW_INSTRUMENT_WARNING : () = () ;
       let _ = QUILLOW_INSTRUMENT_WARNING ;
     }
-  } # [allow (clippy :: suspicious_else_formatting)] {
+  } {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "r#type" ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "r#type" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : () = loop {} ;
-        return __quillow_attr_fake_return ;
-      } {
+    } {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< () > () ;
+      } # [cfg (all ())] {
         let x = 1 ;
       }
     }

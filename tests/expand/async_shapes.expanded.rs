@@ -2,7 +2,7 @@ use std :: future :: Future ;
 use std :: pin :: Pin ;
 fn tail_block (x : u8) -> impl Future < Output = u8 > {
   async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "tail_block" , x = x ,) ;
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "tail_block" , x = x ,) ;
     let __quillow_instrument_future = async move {
       x
     } ;
@@ -14,12 +14,12 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
   }
 } fn tail_block_borrowing_nothing () -> impl Future < Output = u8 > {
   async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "tail_block_borrowing_nothing" ,) ;
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "tail_block_borrowing_nothing" ,) ;
     let __quillow_instrument_future = async move {
       let x = async move {
         1
       } . await ;
-      :: quillow :: event ! (target : module_path ! () , :: quillow :: Level :: INFO , return = ? x) ;
+      :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , return = ? x) ;
       x
     } ;
     if ! __quillow_attr_span . is_disabled () {
@@ -29,8 +29,8 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   }
 } fn boxed (x : u8) -> Pin < Box < dyn Future < Output = u8 >>> {
-  :: std :: boxed :: Box :: pin (async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "boxed" , x = x ,) ;
+  Box :: pin (async move {
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed" , x = x ,) ;
     let __quillow_instrument_future = async move {
       x
     } ;
@@ -41,8 +41,8 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   })
 } fn boxed_std () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "boxed_std" ,) ;
+  std :: boxed :: Box :: pin (async move {
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_std" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
       :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
@@ -52,7 +52,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
   })
 } fn boxed_global () -> Pin < Box < dyn Future < Output = () >>> {
   :: std :: boxed :: Box :: pin (async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "boxed_global" ,) ;
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_global" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
       :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
@@ -61,8 +61,8 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   })
 } fn boxed_turbofish () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "boxed_turbofish" ,) ;
+  Box ::< _ >:: pin (async move {
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_turbofish" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
       :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
@@ -71,26 +71,26 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     }
   })
 } fn boxed_own_box () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "boxed_own_box" ,) ;
+  MyBox :: pin (async move {
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_own_box" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
       :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
     } else {
       __quillow_instrument_future . await
     }
-  })
+  } , extra)
 } pub fn around (n : u8) -> Pin < Box < dyn Future < Output = Result < u8 , String >> + Send >> {
   #! [allow (unused)] let before = n + 1 ;
-  :: std :: boxed :: Box :: pin (# [allow (unreachable_code)] async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "around" , n = n ,) ;
+  Box :: pin (# [allow (unreachable_code)] async move {
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "around" , n = n ,) ;
     let __quillow_instrument_future = async move {
       match async move {
         Ok (before)
       } . await {
-        # [allow (clippy :: unit_arg)] :: std :: result :: Result :: Ok (x) => :: std :: result :: Result :: Ok (x) , :: std :: result :: Result :: Err (e) => {
-          :: quillow :: event ! (target : module_path ! () , :: quillow :: Level :: ERROR , error = % e) ;
-          :: std :: result :: Result :: Err (e)
+        :: core :: result :: Result :: Ok (x) => :: core :: result :: Result :: Ok (x) , :: core :: result :: Result :: Err (e) => {
+          :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: ERROR , error = % e) ;
+          :: core :: result :: Result :: Err (e)
         }
       }
     } ;
@@ -102,8 +102,8 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
   }) ;
   let after = 2 ;
 } fn twice () -> Pin < Box < dyn Future < Output = () >>> {
-  :: std :: boxed :: Box :: pin (async move {
-    let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "twice" ,) ;
+  Box :: pin (async move {
+    # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "twice" ,) ;
     let __quillow_instrument_future = async move {} ;
     if ! __quillow_attr_span . is_disabled () {
       :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
@@ -117,12 +117,13 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
 } impl Shop {
   fn count < 'a > (& 'a self , extra : usize) -> Pin < Box < dyn Future < Output = usize > + Send + 'a >> {
     async fn run (_self : & Shop , extra : usize) -> usize {
-      {} let __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "count" , self = :: quillow :: field :: debug (& _self) , extra = extra , n = _self . items . len () , kind = std :: any :: type_name ::< Shop > ()) ;
+      {} # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "count" , self = :: quillow :: field :: debug (& _self) , extra = extra , n = _self . items . len () , kind = std :: any :: type_name ::< Shop > ()) ;
       let __quillow_instrument_future = async move {
-        # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-          let __quillow_attr_fake_return : usize = loop {} ;
-          return __quillow_attr_fake_return ;
-        } {
+        if false {
+          fn __quillow_attr_fake_return < R > () -> R {
+            loop {}
+          } return __quillow_attr_fake_return ::< usize > () ;
+        } # [cfg (all ())] {
           _self . items . len () + extra
         }
       } ;

@@ -1,24 +1,25 @@
 compile_error ! ("the `#[instrument]` attribute may not be used with `const fn`s") ;
 fn skipper (present : u8) {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
       __quillow_attr_span = compile_error ! ("attempting to skip non-existent parameter") ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : () = loop {} ;
-        return __quillow_attr_fake_return ;
-      } {}
+    } {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< () > () ;
+      } # [cfg (all ())] {}
     }
   }
 } :: core :: compile_error ! {
   "unexpected end of input, unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", or a number 1-5"
-} :: core :: compile_error ! {
+} compile_error ! {
   "expected `fn`"
 }

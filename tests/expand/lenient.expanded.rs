@@ -1,39 +1,41 @@
 fn broken (a : i32) -> i32 {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: DEBUG , "broken" , a = a ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: DEBUG , "broken" , a = a ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : i32 = loop {} ;
-        return __quillow_attr_fake_return ;
-      } {
+    } {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< i32 > () ;
+      } # [cfg (all ())] {
         #! [allow (unused)] let = a ;
       }
     }
   }
 } const fn also_broken () {
-  {} # [allow (clippy :: suspicious_else_formatting)] {
+  {} {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
-    if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
       true
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : module_path ! () , :: quillow :: Level :: INFO , "also_broken" ,) ;
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "also_broken" ,) ;
       __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } # [warn (clippy :: suspicious_else_formatting)] {
-      # [allow (unknown_lints , unreachable_code , clippy :: diverging_sub_expression , clippy :: empty_loop , clippy :: let_unit_value , clippy :: let_with_type_underscore , clippy :: needless_return , clippy :: unreachable)] if false {
-        let __quillow_attr_fake_return : () = loop {} ;
-        return __quillow_attr_fake_return ;
-      } {
+    } {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< () > () ;
+      } # [cfg (all ())] {
         let = ;
       }
     }

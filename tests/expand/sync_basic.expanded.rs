@@ -1,1 +1,22 @@
-fn f(x: u8) -> u8 { {} #[allow(clippy::suspicious_else_formatting)] { let __quillow_attr_span; let __quillow_attr_guard; if ::quillow::level_enabled!(::quillow::Level::INFO) || ::quillow::if_log_enabled!(::quillow::Level::INFO, { true } else { false }) { __quillow_attr_span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "f", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } #[warn(clippy::suspicious_else_formatting)] { #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __quillow_attr_fake_return: u8 = loop {}; return __quillow_attr_fake_return; } { x } } } }
+fn f (x : u8) -> u8 {
+  {} {
+    let __quillow_attr_span ;
+    let __quillow_attr_guard ;
+    # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {
+      true
+    } else {
+      false
+    }) {
+      __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "f" , x = x ,) ;
+      __quillow_attr_guard = __quillow_attr_span . enter () ;
+    } {
+      if false {
+        fn __quillow_attr_fake_return < R > () -> R {
+          loop {}
+        } return __quillow_attr_fake_return ::< u8 > () ;
+      } # [cfg (all ())] {
+        x
+      }
+    }
+  }
+}

@@ -1,5 +1,5 @@
-// A crate of the 2015 edition has no `core` at its crate root: the generated code names what it
-// needs through `::std`.
+// A crate of the 2015 edition has no `core` at its crate root: the paths that the generated code
+// writes from `::core` are at the call site, which resolves them in the macro's edition.
 extern crate quillow;
 use quillow::instrument;
 

@@ -206,3 +206,37 @@ make_getter!(self, get);
 pub fn ready_later() -> impl std::future::Future<Output = u32> {
     async { 11 }
 }
+
+/// Parameters whose names begin with an underscore are recorded like any other; the span's use
+/// of them is the attribute's, not the body's (lib.rs denies clippy's lint about such uses).
+#[instrument]
+pub fn underscored(_unused: u8, used: u8) -> u8 {
+    used
+}
+
+#[instrument]
+pub async fn underscored_later(_unused: u8, used: u8) -> u8 {
+    used
+}
+
+/// A function that never returns, with `ret`: there is no value to record, and clippy must find
+/// no diverging sub-expression in what the attribute writes.
+#[instrument(ret)]
+pub fn never_returns_with_ret(code: i32) -> ! {
+    std::process::exit(code)
+}
+
+/// An `allow` of the user's holds in the body: nothing the attribute writes sets a lint level
+/// around it. (The layout is the point: clippy reports this `else` unless allowed.)
+#[instrument]
+#[rustfmt::skip]
+#[allow(clippy::suspicious_else_formatting)]
+pub fn odd_else(x: u8) -> u8 {
+    if x > 1 {
+        1
+    } else
+
+    {
+        2
+    }
+}

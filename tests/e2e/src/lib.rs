@@ -14,6 +14,11 @@
     clippy::useless_vec
 )]
 
+// The pedantic lint about uses of `_name` bindings: the attribute's uses must not count. The
+// lints forbidden here are ones that the generated code must not `allow`, which a `forbid`
+// refuses. (Not `unreachable_code`: Rust 1.63's own `?` allows it.)
+#[deny(clippy::used_underscore_binding)]
+#[forbid(unknown_lints, clippy::redundant_closure_call, clippy::unit_arg)]
 #[path = "cases.rs"]
 pub mod instrumented;
 

@@ -230,3 +230,41 @@ fn the_instrumented_futures_are_send() {
         .unwrap();
     assert_eq!(value, 3);
 }
+
+/// A job queue's own boxing function, whose name ends like `Box::pin` and which returns a type
+/// of its own.
+pub struct Job(Pin<Box<dyn Future<Output = u32>>>, &'static str);
+
+pub struct JobBox;
+
+impl JobBox {
+    pub fn pin(future: impl Future<Output = u32> + 'static, label: &'static str) -> Job {
+        Job(Box::pin(future), label)
+    }
+}
+
+#[instrument]
+fn queued(n: u32) -> Job {
+    JobBox::pin(
+        async move {
+            yield_now().await;
+            quillow::info!("working");
+            n * 2
+        },
+        "queued",
+    )
+}
+
+#[test]
+fn a_boxing_call_of_another_type_stays_the_call_written() {
+    let ((value, label), recorder) = record(|| {
+        let job = queued(4);
+        (block_on(job.0).0, job.1)
+    });
+    assert_eq!((value, label), (8, "queued"));
+    recorder
+        .span("queued")
+        .assert_field("n", 4)
+        .assert_entered(2);
+    recorder.event(0).assert_stack(&["queued"]);
+}

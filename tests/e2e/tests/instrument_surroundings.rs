@@ -161,3 +161,54 @@ fn async_follows_from_may_borrow_a_parameter() {
     assert_eq!(n, 1);
     recorder.span("follow").assert_follows_from(&["cause"]);
 }
+
+// Parameters named like the locals of the generated code: the body must see the parameters, and
+// the span must record them.
+#[instrument(fields(total = __quillow_attr_span + __quillow_attr_guard))]
+fn named_like_the_span(
+    __quillow_attr_span: u8,
+    __quillow_attr_guard: u8,
+    __quillow_attr_span_: u8,
+) -> u8 {
+    __quillow_attr_span * 100 + __quillow_attr_guard * 10 + __quillow_attr_span_
+}
+
+#[instrument(ret, err)]
+fn named_like_the_call(
+    __quillow_attr_call_once: u8,
+    (__quillow_attr_span, e): (u8, u8),
+) -> Result<u8, String> {
+    Ok(__quillow_attr_call_once * 10 + __quillow_attr_span + e)
+}
+
+#[instrument(ret, follows_from = [cause])]
+async fn named_like_the_span_later(__quillow_attr_span: u8, cause: quillow::span::Id) -> u8 {
+    yield_now().await;
+    __quillow_attr_span
+}
+
+#[test]
+fn parameters_named_like_generated_locals() {
+    let (values, recorder) = record(|| {
+        let cause = quillow::span!(quillow::Level::INFO, "cause");
+        (
+            named_like_the_span(1, 2, 3),
+            named_like_the_call(4, (5, 6)),
+            block_on(named_like_the_span_later(7, cause.id().unwrap())).0,
+        )
+    });
+    assert_eq!(values, (123, Ok(51), 7));
+    recorder
+        .span("named_like_the_span")
+        .assert_field("__quillow_attr_span", 1)
+        .assert_field("__quillow_attr_guard", 2)
+        .assert_field("__quillow_attr_span_", 3)
+        .assert_field("total", 3);
+    recorder
+        .span("named_like_the_call")
+        .assert_field("__quillow_attr_call_once", 4);
+    recorder
+        .span("named_like_the_span_later")
+        .assert_field("__quillow_attr_span", 7)
+        .assert_follows_from(&["cause"]);
+}
