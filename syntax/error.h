@@ -40,8 +40,9 @@ class Error {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }          // NOLINT: implicit on purpose
-  Result(Error error) : ok_(false) { ::new (&error_) Error(std::move(error)); }  // NOLINT: implicit on purpose
+  // Both implicit on purpose: a parser returns either.
+  Result(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }           // NOLINT
+  Result(Error error) : ok_(false) { ::new (&error_) Error(std::move(error)); }  // NOLINT
   Result(const Result& other) : ok_(other.ok_) {
     if (ok_) {
       ::new (&value_) T(other.value_);
