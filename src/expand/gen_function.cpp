@@ -83,7 +83,11 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   // always-true `cfg` changes nothing, and unlike a lint attribute no `forbid` can refuse it.
   static const Template kWrapped{"{ $fake_return #[cfg(all())] $body }"};
   TokenStream written;
-  written.group(Delimiter::Brace, *view.body_tokens, view.brace_span);
+  // With all three spans of the written braces, a body without inner attributes is the very
+  // group received, which the bridge hands back as rustc gave it: captures of `macro_rules!`
+  // inside it (a `$s:stmt` holding a `let`) keep what rustc knows of them.
+  written.group(Delimiter::Brace, *view.body_tokens, view.brace_span, view.brace_open,
+                view.brace_close);
   TokenStream wrapped = kWrapped.expand(
       Span::call_site(), {{"fake_return", fake_return_for(signature)}, {"body", written}});
   bool is_async = SignatureView{signature}.asyncness() != nullptr;

@@ -48,6 +48,8 @@ Result<MaybeItemFn> parse_lenient(ParseStream& s) {
   const Token* body = s.peek();
   s.advance();
   f.brace_span = body->span;
+  f.brace_open = body->open;
+  f.brace_close = body->close;
   f.body_tokens = TokenStream(TokenSlice::content(body));
 
   size_t i = 0;
@@ -73,6 +75,8 @@ MaybeItemFn maybe_item_fn_from(NodeRef item_fn) {
   NodeRef block = item_fn.child(NodeKind::Block);
   const Token* braces = block.group();
   f.brace_span = braces ? braces->span : Span::call_site();
+  f.brace_open = braces ? braces->open : Span::call_site();
+  f.brace_close = braces ? braces->close : Span::call_site();
   for (NodeRef n : block.child_nodes()) {
     if (n.is(NodeKind::Attr))
       f.inner_attributes.push_back(n);

@@ -17,7 +17,9 @@ struct MaybeItemFnView {
   const std::vector<NodeRef>* inner_attributes;
   NodeRef visibility;  // a `Visibility` node, invalid or empty when none is written
   NodeRef signature;   // a `Signature` node
-  Span brace_span;
+  Span brace_span;     // the body's braces: the group, its opening and its closing brace
+  Span brace_open;
+  Span brace_close;
   const TokenStream* body_tokens;
 };
 
@@ -30,6 +32,8 @@ struct MaybeItemFn {
   NodeRef visibility;
   NodeRef signature;
   Span brace_span;
+  Span brace_open;
+  Span brace_close;
   TokenStream body_tokens;
   // The trees of a lenient parse. A vector keeps its elements in place when it is moved.
   std::vector<Syntax> owned_trees;
@@ -41,8 +45,8 @@ struct MaybeItemFn {
   MaybeItemFn& operator=(const MaybeItemFn&) = delete;
 
   MaybeItemFnView as_ref() const {
-    return MaybeItemFnView{&outer_attributes, &inner_attributes, visibility,
-                           signature,         brace_span,        &body_tokens};
+    return MaybeItemFnView{&outer_attributes, &inner_attributes, visibility,  signature,
+                           brace_span,        brace_open,        brace_close, &body_tokens};
   }
 };
 

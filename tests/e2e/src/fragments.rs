@@ -54,14 +54,12 @@ signature_fragments!([] inline, pub, in_signature, "Rust", 'a, Clone, (u8, u8), 
 // after labels, as blocks of loops and conditions, in types, casts and struct literals.
 macro_rules! body_fragments {
     ([$($q:tt)*] $name:ident, $l:lifetime, $p:path, $t:ty, $pat:pat, $e:expr, $lit:literal, $b:block, $unit:block, $s:stmt, $i:item, $tt:tt, $m:meta) => {
-        #[allow(redundant_semicolons)]
         #[instrument(ret)]
         pub $($q)* fn $name(x: $t) -> $t {
             $i
-            // A captured `let` passed through a procedural macro needs a `;` after it, which the
-            // compiler finds redundant without the attribute: once rebuilt by the bridge, the
-            // group no longer tells the compiler that it held a statement.
-            $s;
+            // A captured `let` needs no `;`: the body comes back as the very group rustc gave
+            // the attribute, so rustc still knows that the capture holds a statement.
+            $s
             #[$m]
             let y: $t = $e;
             let ranked = match x {
