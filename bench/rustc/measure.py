@@ -151,6 +151,15 @@ def measure_once(command, cwd):
     return wall, usage.ru_maxrss, passes
 
 
+def offline_cargo_home():
+    """The cargo home of scripts/offline_cargo.sh, which the other scripts use too: the
+    baseline's crates come from Debian's packaged sources."""
+    script = 'source "$1/scripts/offline_cargo.sh" && use_offline_cargo "$1" && echo "$CARGO_HOME"'
+    out = subprocess.run(["bash", "-c", script, "bash", str(ROOT)], check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    return out.strip().splitlines()[-1]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--functions", type=int, default=2000)
@@ -163,7 +172,7 @@ def main():
     if not expander.exists():
         sys.exit("measure.py: build quillow-expand first (cmake --build build)")
     ws = Path(a.workdir)
-    env = dict(os.environ, CARGO_INCREMENTAL="0")
+    env = dict(os.environ, CARGO_INCREMENTAL="0", CARGO_HOME=offline_cargo_home())
     if a.check:
         write_workspace(ws, 40, expander)
         target = Path(os.environ.get("CARGO_TARGET_DIR", ROOT / "target"))

@@ -31,7 +31,7 @@
 
 use crate::console::{time, Filter, SpanEvents};
 use crate::field::{Field, Visit};
-use crate::printer::{delegate_to_printer, Printer};
+use crate::printer::{delegate_to_printer, Printer, PrinterOptions};
 use crate::span::{Attributes, Id, Record};
 use crate::store::{Entry, Timing};
 use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
@@ -49,46 +49,39 @@ pub struct Json {
 
 /// Configures a [`Json`] subscriber.
 pub struct Builder {
-    filter: Option<Filter>,
-    writer: Option<Box<dyn Write + Send>>,
-    with_time: bool,
-    span_events: Option<SpanEvents>,
+    options: PrinterOptions,
 }
 
 impl Builder {
     /// The filter to use instead of the one of `QUILLOW_LOG` or `RUST_LOG`.
     pub fn with_filter(mut self, filter: Filter) -> Builder {
-        self.filter = Some(filter);
+        self.options.filter = Some(filter);
         self
     }
 
     /// Where lines go instead of standard output.
     pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
-        self.writer = Some(Box::new(writer));
+        self.options.writer = Some(Box::new(writer));
         self
     }
 
     /// Leaves the `timestamp` key out (useful for comparing output).
     pub fn without_time(mut self) -> Builder {
-        self.with_time = false;
+        self.options.with_time = false;
         self
     }
 
     /// The span lifecycle lines to write, instead of those of `QUILLOW_SPAN_EVENTS`.
     pub fn with_span_events(mut self, events: SpanEvents) -> Builder {
-        self.span_events = Some(events);
+        self.options.span_events = Some(events);
         self
     }
 
     /// Makes the subscriber.
     pub fn build(self) -> Json {
         Json {
-            with_time: self.with_time,
-            printer: Printer::new(
-                self.filter.unwrap_or_else(Filter::from_env),
-                self.span_events.unwrap_or_else(SpanEvents::from_env),
-                self.writer.unwrap_or_else(|| Box::new(io::stdout())),
-            ),
+            with_time: self.options.with_time,
+            printer: self.options.printer(|| Box::new(io::stdout())),
         }
     }
 
@@ -114,10 +107,7 @@ impl Json {
     /// the lifecycle lines of `QUILLOW_SPAN_EVENTS`, timestamps on.
     pub fn builder() -> Builder {
         Builder {
-            filter: None,
-            writer: None,
-            with_time: true,
-            span_events: None,
+            options: PrinterOptions::default(),
         }
     }
 

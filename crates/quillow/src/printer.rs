@@ -15,6 +15,41 @@ pub(crate) struct Printer<T> {
     pub(crate) spans: SpanStore<T>,
 }
 
+/// What the console and JSON builders configure alike; unset options come from the environment
+/// when the printer is made.
+pub(crate) struct PrinterOptions {
+    pub(crate) filter: Option<Filter>,
+    pub(crate) writer: Option<Box<dyn Write + Send>>,
+    pub(crate) with_time: bool,
+    pub(crate) span_events: Option<SpanEvents>,
+}
+
+impl Default for PrinterOptions {
+    fn default() -> PrinterOptions {
+        PrinterOptions {
+            filter: None,
+            writer: None,
+            with_time: true,
+            span_events: None,
+        }
+    }
+}
+
+impl PrinterOptions {
+    /// The printer, writing to `default_writer` unless a writer was given; the filter of
+    /// `QUILLOW_LOG` (or `RUST_LOG`) and the lines of `QUILLOW_SPAN_EVENTS` unless given.
+    pub(crate) fn printer<T>(
+        self,
+        default_writer: impl FnOnce() -> Box<dyn Write + Send>,
+    ) -> Printer<T> {
+        Printer::new(
+            self.filter.unwrap_or_else(Filter::from_env),
+            self.span_events.unwrap_or_else(SpanEvents::from_env),
+            self.writer.unwrap_or_else(default_writer),
+        )
+    }
+}
+
 impl<T> Printer<T> {
     pub(crate) fn new(
         filter: Filter,

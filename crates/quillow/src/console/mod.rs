@@ -33,7 +33,7 @@ pub use filter::{Filter, FilterError, ENV_VAR, FALLBACK_ENV_VAR};
 pub use lifecycle::{ParseSpanEventsError, SpanEvents, SPAN_EVENTS_ENV_VAR};
 
 use crate::field::ValueSet;
-use crate::printer::{delegate_to_printer, Printer};
+use crate::printer::{delegate_to_printer, Printer, PrinterOptions};
 use crate::span::{Attributes, Id, Record};
 use crate::store::{Entry, Timing};
 use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
@@ -82,23 +82,20 @@ pub struct Console {
 /// quillow::with_default(console, || quillow::event!(quillow::Level::DEBUG, "quiet"));
 /// ```
 pub struct Builder {
-    filter: Option<Filter>,
-    writer: Option<Box<dyn Write + Send>>,
+    options: PrinterOptions,
     ansi: Option<bool>,
-    with_time: bool,
-    span_events: Option<SpanEvents>,
 }
 
 impl Builder {
     /// The filter to use instead of the one of `QUILLOW_LOG` or `RUST_LOG`.
     pub fn with_filter(mut self, filter: Filter) -> Builder {
-        self.filter = Some(filter);
+        self.options.filter = Some(filter);
         self
     }
 
     /// Where lines go instead of standard error. Colours are then off unless requested.
     pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
-        self.writer = Some(Box::new(writer));
+        self.options.writer = Some(Box::new(writer));
         self
     }
 
@@ -110,28 +107,24 @@ impl Builder {
 
     /// Leaves the time out of each line (useful for comparing output).
     pub fn without_time(mut self) -> Builder {
-        self.with_time = false;
+        self.options.with_time = false;
         self
     }
 
     /// The span lifecycle lines to write, instead of those of `QUILLOW_SPAN_EVENTS`.
     pub fn with_span_events(mut self, events: SpanEvents) -> Builder {
-        self.span_events = Some(events);
+        self.options.span_events = Some(events);
         self
     }
 
     /// Makes the subscriber.
     pub fn build(self) -> Console {
-        let to_stderr = self.writer.is_none();
+        let to_stderr = self.options.writer.is_none();
         let ansi = self.ansi.unwrap_or_else(|| to_stderr && colours_wanted());
         Console {
             style: Style { ansi },
-            with_time: self.with_time,
-            printer: Printer::new(
-                self.filter.unwrap_or_else(Filter::from_env),
-                self.span_events.unwrap_or_else(SpanEvents::from_env),
-                self.writer.unwrap_or_else(|| Box::new(io::stderr())),
-            ),
+            with_time: self.options.with_time,
+            printer: self.options.printer(|| Box::new(io::stderr())),
         }
     }
 
@@ -162,11 +155,8 @@ impl Console {
     /// Starts a configuration.
     pub fn builder() -> Builder {
         Builder {
-            filter: None,
-            writer: None,
+            options: PrinterOptions::default(),
             ansi: None,
-            with_time: true,
-            span_events: None,
         }
     }
 
