@@ -282,9 +282,19 @@ pub(crate) fn rebuild_interest() -> Panics {
     with_registry(rebuild).unwrap_or_default()
 }
 
+// How often the registry lists `dispatch`; other tests scope subscribers of their own on
+// other threads at the same time, so only this one's entries are counted.
 #[cfg(test)]
-pub(crate) fn scoped_count() -> usize {
-    with_registry(|registry| registry.scoped.len()).unwrap_or(0)
+pub(crate) fn scoped_count_of(dispatch: &Dispatch) -> usize {
+    with_registry(|registry| {
+        registry
+            .scoped
+            .iter()
+            .filter_map(Weak::upgrade)
+            .filter(|known| Dispatch::from_arc(known.clone()).is(dispatch))
+            .count()
+    })
+    .unwrap_or(0)
 }
 
 // While the thread unwinds from a panic, a second one aborts the process (older compilers,
@@ -324,15 +334,14 @@ mod tests {
     fn a_dispatch_used_for_many_scopes_is_listed_once() {
         let dispatch = Dispatch::new(Recorder::new());
         with_dispatch(&dispatch, || {});
-        let once = scoped_count();
+        let once = scoped_count_of(&dispatch);
         for _ in 0..100 {
             with_dispatch(&dispatch, || {});
         }
+        let after = scoped_count_of(&dispatch);
         assert!(
-            scoped_count() <= once,
-            "{} entries after 101 scopes, {} after one",
-            scoped_count(),
-            once
+            once <= 1 && after <= once,
+            "{after} entries after 101 scopes, {once} after one"
         );
     }
 }
