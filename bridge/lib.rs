@@ -1,8 +1,10 @@
 //! The `#[instrument]` attribute macro.
 //!
-//! This crate makes no decision about the tokens. It writes the compiler's token streams as flat
+//! This crate makes no decision about the output. It writes the compiler's token streams as flat
 //! buffers, hands them to the C++ core over a C interface (`bridge/abi.h`), and rebuilds the
-//! core's answer with exactly the spans it refers to. The core is compiled by `build.rs`.
+//! core's answer with exactly the spans it refers to. The one thing it chooses is to leave out a
+//! function body's content when the core cannot read it differently, under a check that the
+//! answer hands that body back whole. The core is compiled by `build.rs`.
 extern crate proc_macro;
 
 mod ffi;
