@@ -224,20 +224,12 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
 // writes it again in full, and a body that does not parse is then wrapped rather than refused.
 fn body_may_matter(g: &Group, is_async: bool) -> bool {
     let mut word = String::new();
-    let mut previous_hash = false;
+    let mut starts_with_hash = false;
     for (i, tree) in g.stream().into_iter().enumerate() {
         match &tree {
-            TokenTree::Punct(p) => {
-                if i == 1 && previous_hash && p.as_char() == '!' {
-                    return true;
-                }
-                previous_hash = i == 0 && p.as_char() == '#';
-            }
-            TokenTree::Group(g) => {
-                if g.delimiter() == Delimiter::None {
-                    return true;
-                }
-            }
+            TokenTree::Punct(p) if i == 0 => starts_with_hash = p.as_char() == '#',
+            TokenTree::Punct(p) if i == 1 && starts_with_hash && p.as_char() == '!' => return true,
+            TokenTree::Group(g) if g.delimiter() == Delimiter::None => return true,
             TokenTree::Ident(ident) if !is_async => {
                 word.clear();
                 let _ = write!(word, "{}", ident);
