@@ -1,7 +1,6 @@
 //! `proc_macro` token streams written as flat buffers, with their spans kept in a table.
 
 use std::fmt;
-use std::fmt::Write as _;
 use std::io::Write;
 
 use proc_macro::{Delimiter, Group, Spacing, Span, TokenStream, TokenTree};
@@ -185,16 +184,13 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
         top_level: Vec::with_capacity(trees.len()),
     };
     let last = trees.len().wrapping_sub(1);
-    let mut is_async = false;
+    // `async` before `fn`, not a function named so in the 2015 edition.
+    let (mut is_async, mut seen_fn) = (false, false);
     for (i, tree) in trees.into_iter().enumerate() {
         let index = item.flat.records.len();
         let content = match &tree {
             TokenTree::Group(g) if i == last && g.delimiter() == Delimiter::Brace => {
-                if body_may_matter(g, is_async) {
-                    Some(g.stream())
-                } else {
-                    None
-                }
+                body_may_matter(g, is_async).then(|| g.stream())
             }
             TokenTree::Group(g) => Some(g.stream()),
             _ => None,
@@ -205,7 +201,9 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
         item.top_level.push(r.span);
         if r.kind == ffi::KIND_IDENT && r.flags == 0 {
             let start = r.text_offset as usize;
-            is_async |= &item.flat.text[start..start + r.text_len as usize] == b"async";
+            let word = &item.flat.text[start..start + r.text_len as usize];
+            is_async |= !seen_fn && word == b"async";
+            seen_fn |= word == b"fn";
         }
         if opaque {
             item.opaque_body = Some(r.span);
@@ -216,29 +214,60 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
     Some(item)
 }
 
-// Whether the core may read the content of the body `g` of an item, from its top level alone:
-// inner attributes at its start (the strict path moves them out of the body), the words that
-// shape a future returned by a function that is not `async` (a tail `async` block, an inner
-// `async fn`, a call of `...::pin`), or a group from a macro capture, which may hold any of
-// these. A `const fn` is not tested here: its refusal drops the body, so the caller's check
+// Whether the core may read the content of the body `g` of an item differently from an empty
+// one: an inner attribute at its start (the strict path moves it out of the body), or, in a
+// function that is not `async`, the words that shape a future it returns (a tail `async` block,
+// an inner `async fn`, a call of `...::pin`). The test reads the body printed as text, which is
+// one call into the compiler instead of one per token: the words are looked for as whole words
+// anywhere, in nested groups, macro captures and literals too, which only ever says yes more
+// often. A `const fn` is not tested here: its refusal drops the body, so the caller's check
 // writes it again in full, and a body that does not parse is then wrapped rather than refused.
 fn body_may_matter(g: &Group, is_async: bool) -> bool {
-    let mut word = String::new();
-    let mut starts_with_hash = false;
-    for (i, tree) in g.stream().into_iter().enumerate() {
-        match &tree {
-            TokenTree::Punct(p) if i == 0 => starts_with_hash = p.as_char() == '#',
-            TokenTree::Punct(p) if i == 1 && starts_with_hash && p.as_char() == '!' => return true,
-            TokenTree::Group(g) if g.delimiter() == Delimiter::None => return true,
-            TokenTree::Ident(ident) if !is_async => {
-                word.clear();
-                let _ = write!(word, "{}", ident);
-                if word == "async" || word == "pin" {
-                    return true;
-                }
-            }
-            _ => {}
+    let text = g.to_string();
+    let content = match text.strip_prefix('{') {
+        Some(content) => content.trim_start(),
+        None => return true,
+    };
+    // `#` `!` as tokens, or an inner doc comment should the compiler print it as a comment.
+    if content.starts_with('#') || content.starts_with('/') {
+        return true;
+    }
+    !is_async && (has_word(&text, "async") || has_word(&text, "pin"))
+}
+
+// Whether `word` occurs in `text` with no identifier character of ASCII on either side.
+fn has_word(text: &str, word: &str) -> bool {
+    let bytes = text.as_bytes();
+    let is_ident_byte = |b: u8| b == b'_' || b.is_ascii_alphanumeric();
+    text.match_indices(word).any(|(at, _)| {
+        let end = at + word.len();
+        (at == 0 || !is_ident_byte(bytes[at - 1]))
+            && (end == bytes.len() || !is_ident_byte(bytes[end]))
+    })
+}
+
+#[cfg(test)]
+mod tests {
+    use super::has_word;
+
+    #[test]
+    fn words_are_found_whole_and_only_whole() {
+        let cases = [
+            ("Box :: pin(async move {})", "pin", true),
+            ("pin", "pin", true),
+            ("r#pin ()", "pin", true),
+            ("x = async{ 1 }", "async", true),
+            ("'pin: loop {}", "pin", true),
+            (
+                "a.wrapping_add(1); spin(); pin_mut!(x); pinned",
+                "pin",
+                false,
+            ),
+            ("async_trait + asyncs", "async", false),
+            ("", "pin", false),
+        ];
+        for (text, word, found) in cases {
+            assert_eq!(has_word(text, word), found, "{:?} in {:?}", word, text);
         }
     }
-    false
 }
