@@ -29,13 +29,13 @@ const WATCHED_FOLDERS: [&str; 3] = ["bridge", "src", "syntax"];
 /// At `-O2` expansions run about 13% faster in process (bench/opt_levels.sh), but the core is a
 /// small part of an expansion inside rustc, where that is about 2% of the attribute's cost and a
 /// fraction of a percent of the crate's check (bench/rustc/measure.py), while the hot paragraphs
-/// take about a third longer to compile, on every clean build. Debug info is left out, as
-/// nobody steps through a macro's C++ in a cargo build.
+/// take about 40% longer to compile, on every clean build. Debug info is left out, as nobody
+/// steps through a macro's C++ in a cargo build.
 const OPT_LEVEL: &str = "1";
 
 /// The levels a paragraph may ask for, as `cc` takes them, least optimised first. `g` is the
-/// compiler's `-Og`: optimised as far as that leaves the code as written, which compiles faster
-/// than `-O1` and runs far faster than `-O0`.
+/// compiler's `-Og`, the optimisations that keep code debuggable: it compiles faster than `-O1`,
+/// and than `-O0`, which emits every inline function it calls, and runs far faster than `-O0`.
 const OPT_LEVELS: [&str; 5] = ["0", "g", "1", "2", "3"];
 
 /// The line of a paragraph of `sources.txt` that sets its optimisation level.
