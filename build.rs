@@ -34,8 +34,9 @@ const WATCHED_FOLDERS: [&str; 3] = ["bridge", "src", "syntax"];
 const OPT_LEVEL: &str = "1";
 
 /// The levels a paragraph may ask for, as `cc` takes them, least optimised first. `g` is the
-/// compiler's `-Og`, the optimisations that keep code debuggable: it compiles faster than `-O1`,
-/// and than `-O0`, which emits every inline function it calls, and runs far faster than `-O0`.
+/// compiler's `-Og`, the optimisations that keep code debuggable: it compiles about as fast as
+/// `-O0` (which emits every inline function it calls) and faster than `-O1`, and its code runs
+/// far faster than `-O0`'s.
 const OPT_LEVELS: [&str; 5] = ["0", "g", "1", "2", "3"];
 
 /// The line of a paragraph of `sources.txt` that sets its optimisation level.
