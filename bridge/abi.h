@@ -20,22 +20,13 @@ extern "C" {
 #endif
 
 /* Bumped whenever a record or a call changes shape; both sides check it. */
-#define QUILLOW_ABI_VERSION 3u
+#define QUILLOW_ABI_VERSION 2u
 
 /* QuillowRecord.kind */
 #define QUILLOW_KIND_IDENT 0u
 #define QUILLOW_KIND_PUNCT 1u
 #define QUILLOW_KIND_LITERAL 2u
 #define QUILLOW_KIND_GROUP 3u
-/*
- * Output only, with QUILLOW_INPUT_TEXT: sibling trees that carry the call-site span throughout
- * (span 0 on every token and delimiter), written as source text to be lexed in one go. The text
- * lexes back to exactly those trees: joint punctuation followed by punctuation stays joint,
- * lone punctuation stays alone, literals keep their text, and nothing that would lex otherwise
- * (a negative literal, a none-delimited group, `//`, a `'` that does not start a lifetime) is
- * written as text. The text range is the text; all other fields are 0.
- */
-#define QUILLOW_KIND_TEXT 4u
 
 /* QuillowRecord.flags */
 #define QUILLOW_FLAG_JOINT 1u     /* punct: joined to the following punctuation */
@@ -47,11 +38,6 @@ extern "C" {
  * spares rebuilding it token by token through the compiler.
  */
 #define QUILLOW_FLAG_REUSE 4u
-/*
- * With QUILLOW_FLAG_REUSE: no later record names this tree again, so the caller can hand over
- * the tree it kept rather than a copy of it.
- */
-#define QUILLOW_FLAG_LAST_USE 8u
 
 /* QuillowRecord.sub for a group: its delimiter. */
 #define QUILLOW_DELIM_PARENTHESIS 0u
@@ -106,12 +92,8 @@ typedef struct QuillowTokens {
   size_t text_len;
 } QuillowTokens;
 
-/*
- * QuillowInput.options. REUSE: the caller kept every tree it sent, by span id (see FLAG_REUSE).
- * TEXT: the caller can lex text into trees of the call site (see QUILLOW_KIND_TEXT).
- */
+/* QuillowInput.options. REUSE: the caller kept every tree it sent, by span id (see FLAG_REUSE). */
 #define QUILLOW_INPUT_REUSE 1u
-#define QUILLOW_INPUT_TEXT 2u
 
 /*
  * The two streams of one attribute call, and the size of the span table they index. Every tree

@@ -2,21 +2,18 @@
 
 use std::os::raw::c_char;
 
-pub const ABI_VERSION: u32 = 3;
+pub const ABI_VERSION: u32 = 2;
 
 pub const KIND_IDENT: u8 = 0;
 pub const KIND_PUNCT: u8 = 1;
 pub const KIND_LITERAL: u8 = 2;
 pub const KIND_GROUP: u8 = 3;
-pub const KIND_TEXT: u8 = 4;
 
 pub const FLAG_JOINT: u8 = 1;
 pub const FLAG_RAW_IDENT: u8 = 2;
 pub const FLAG_REUSE: u8 = 4;
-pub const FLAG_LAST_USE: u8 = 8;
 
 pub const INPUT_REUSE: u32 = 1;
-pub const INPUT_TEXT: u32 = 2;
 
 pub const DELIM_PARENTHESIS: u8 = 0;
 pub const DELIM_BRACE: u8 = 1;
@@ -133,7 +130,7 @@ pub fn expand(args: &Flat, item: &Flat, span_count: u32) -> Option<Expansion> {
         span_count,
         args: args.borrow(),
         item: item.borrow(),
-        options: INPUT_REUSE | INPUT_TEXT,
+        options: INPUT_REUSE,
     };
     // SAFETY: `input` and the buffers it points into outlive the call; the core copies what it
     // keeps and never unwinds (it catches everything at its boundary).

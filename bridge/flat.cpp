@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "syntax/diagnostics.h"
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
 #include "syntax/symbol.h"
 #include "syntax/unicode_xid.h"
 
@@ -242,147 +240,11 @@ bool ReceivedTrees::is_received(const Token* t) const {
   return std::memcmp(in, t, sizeof(Token) * t->extent()) == 0;
 }
 
-namespace {
-
-bool all_call_site(const Token& t) {
-  return t.span == Span::call_site() && t.open == Span::call_site() && t.close == Span::call_site();
-}
-
-// Whether `t` can be text as far as it alone and the kind of its next sibling `after` (null
-// when none) tell; literals are checked apart, all at once.
-bool locally_writable(const Token& t, const Token* after) {
-  if (!all_call_site(t)) return false;
-  switch (t.kind) {
-    case TokenKind::Ident: {
-      std::string_view name = t.symbol().text();
-      // ASCII only: the compiler lints non-ASCII names that it reads from source text.
-      return name != "$crate" && valid_identifier(name, t.is_raw()) &&
-             std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-    }
-    case TokenKind::Literal:
-      // Older compilers lex `c"x"` as an identifier and a string; `-1` lexes as two tokens.
-      return t.lit_kind() != LitKind::CStr && t.lit_kind() != LitKind::CStrRaw &&
-             !t.symbol().text().starts_with('-');
-    case TokenKind::Punct:
-      if (!is_punct_char(t.value)) return false;
-      // A quote only starts a lifetime or a label, joined to a plain name.
-      if (t.punct() == '\'')
-        return t.spacing() == Spacing::Joint && after != nullptr && after->is_ident() &&
-               !after->is_raw();
-      // `//` and `/*` would start comments.
-      return t.spacing() == Spacing::Alone || after == nullptr || t.punct() != '/' ||
-             !(after->is_punct('/') || after->is_punct('*'));
-    case TokenKind::Group:
-      return t.delimiter() != Delimiter::None;
-  }
-  return false;
-}
-
-// Flags the last record that reuses each received tree.
-void mark_last_uses(std::vector<QuillowRecord>& records) {
-  std::vector<bool> seen;
-  for (auto r = records.rbegin(); r != records.rend(); ++r) {
-    if ((r->flags & QUILLOW_FLAG_REUSE) == 0) continue;
-    if (r->span >= seen.size()) seen.resize(r->span + 1, false);
-    if (!seen[r->span]) r->flags |= QUILLOW_FLAG_LAST_USE;
-    seen[r->span] = true;
-  }
-}
-
-}  // namespace
-
-void CallSiteText::enter(size_t begin, size_t end) {
-  // The trees of the level, each with the literals of its own that wait for the lexer.
-  struct Tree {
-    size_t index;
-    bool ok;
-    size_t literals_begin, literals_end;
-  };
-  std::vector<Tree> trees;
-  std::vector<size_t> literals;
-  for (size_t i = begin; i < end;) {
-    const Token& t = tokens_[i];
-    size_t next = i + t.extent();
-    Tree tree{i, next <= end && locally_writable(t, next < end ? &tokens_[next] : nullptr),
-              literals.size(), 0};
-    if (tree.ok && t.is_literal()) literals.push_back(i);
-    if (tree.ok && t.is_group()) tree.ok = content_writable(i, literals);
-    tree.literals_end = literals.size();
-    trees.push_back(tree);
-    i = next;
-  }
-  std::vector<bool> literal_ok = literals_lex_as_themselves(literals);
-  // From the back: joint punctuation survives only when what follows is text too.
-  bool next_ok = false;
-  for (size_t k = trees.size(); k-- > 0;) {
-    const Tree& tree = trees[k];
-    const Token& t = tokens_[tree.index];
-    bool ok = tree.ok;
-    for (size_t l = tree.literals_begin; ok && l < tree.literals_end; ++l) ok = literal_ok[l];
-    if (ok && t.is_punct() && t.spacing() == Spacing::Joint && k + 1 < trees.size()) ok = next_ok;
-    writable_[tree.index] = ok;
-    next_ok = ok;
-  }
-}
-
-// Every token inside the group at `g` must be text: then joint spacing needs no check, as
-// whatever follows a token inside is text too. Literals are left in `literals`.
-bool CallSiteText::content_writable(size_t g, std::vector<size_t>& literals) const {
-  std::vector<size_t> ends{g + 1 + tokens_[g].value};
-  for (size_t i = g + 1; i < ends.front(); ++i) {
-    while (ends.back() <= i) ends.pop_back();
-    const Token& t = tokens_[i];
-    size_t next = i + t.extent();
-    if (next > ends.back()) return false;
-    if (!locally_writable(t, next < ends.back() ? &tokens_[next] : nullptr)) return false;
-    if (t.is_literal()) literals.push_back(i);
-    if (t.is_group()) ends.push_back(next);
-  }
-  return true;
-}
-
-// Lexes the literals at `indices` in one go, apart from each other, and tells which came out as
-// exactly themselves. Should the text as a whole read otherwise (one literal that is not one
-// runs into the next), each is lexed alone.
-std::vector<bool> CallSiteText::literals_lex_as_themselves(
-    const std::vector<size_t>& indices) const {
-  std::vector<bool> ok(indices.size(), false);
-  if (indices.empty()) return ok;
-  SourceMap map;
-  auto same = [&](const Token& lexed, size_t k) {
-    const Token& t = tokens_[indices[k]];
-    return lexed.is_literal() && lexed.value == t.value && lexed.sub == t.sub;
-  };
-  std::string all;
-  for (size_t i : indices) {
-    all += tokens_[i].symbol().text();
-    all += ' ';
-  }
-  Result<TokenStream> lexed = lex(map, "", std::move(all));
-  if (lexed && lexed->records() == indices.size()) {
-    bool every = true;
-    for (size_t k = 0; k < indices.size(); ++k)
-      every = every && same(lexed->records_vector()[k], k);
-    if (every) return std::vector<bool>(indices.size(), true);
-  }
-  for (size_t k = 0; k < indices.size(); ++k) {
-    Result<TokenStream> one = lex(map, "", std::string(tokens_[indices[k]].symbol().text()));
-    ok[k] = one && one->records() == 1 && same(one->records_vector()[0], k);
-  }
-  return ok;
-}
-
-Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* received,
-                                     bool call_site_text) {
+Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* received) {
   size_t n = tokens.records();
   std::vector<QuillowRecord> records;
   records.reserve(n);
   std::string text;
-  std::optional<CallSiteText> writable;
-  if (call_site_text) {
-    writable.emplace(tokens);
-    writable->enter(0, n);
-  }
   // The groups being written: their record, and where their content ends in `tokens`.
   struct Open {
     size_t record;
@@ -403,18 +265,6 @@ Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* rec
     const Token& t = in[i];
     size_t limit = open.empty() ? n : open.back().end;
     if (t.is_group() && t.value > limit - i - 1) return internal();
-    if (writable && writable->at(i)) {
-      size_t end = i;
-      while (end < limit && writable->at(end)) end += in[end].extent();
-      QuillowRecord& r = records.emplace_back();
-      r.kind = QUILLOW_KIND_TEXT;
-      r.text_offset = static_cast<uint32_t>(text.size());
-      text += to_string(TokenSlice(in + i, in + end));
-      if (text.size() > UINT32_MAX) return internal();
-      r.text_len = static_cast<uint32_t>(text.size() - r.text_offset);
-      i = end;
-      continue;
-    }
     QuillowRecord& r = records.emplace_back();
     r.kind = static_cast<uint8_t>(t.kind);
     r.span = t.span.id;
@@ -446,7 +296,6 @@ Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* rec
         if (t.sub > QUILLOW_DELIM_NONE) return internal();
         r.sub = t.sub;
         open.push_back({records.size() - 1, i + 1 + static_cast<size_t>(t.value)});
-        if (writable) writable->enter(i + 1, open.back().end);
         break;
       default:
         return internal();
@@ -460,7 +309,6 @@ Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* rec
     ++i;
   }
   close_groups();
-  mark_last_uses(records);
   auto out_records = std::make_unique<QuillowRecord[]>(records.size());
   std::copy(records.begin(), records.end(), out_records.get());
   auto blob = std::make_unique<uint8_t[]>(text.size());
@@ -485,7 +333,7 @@ namespace {
 
 Result<QuillowOutput*> expand_checked(const QuillowInput* input, ExpandFn fn) {
   if (input == nullptr || input->abi_version != QUILLOW_ABI_VERSION || input->span_count == 0 ||
-      (input->options & ~(QUILLOW_INPUT_REUSE | QUILLOW_INPUT_TEXT)) != 0)
+      (input->options & ~QUILLOW_INPUT_REUSE) != 0)
     return malformed();
   Result<TokenStream> args = decode_tokens(input->args, input->span_count);
   if (!args) return std::move(args).error();
@@ -496,10 +344,9 @@ Result<QuillowOutput*> expand_checked(const QuillowInput* input, ExpandFn fn) {
   for (const Token& t : result.records_vector()) {
     if (std::max({t.span.id, t.open.id, t.close.id}) >= input->span_count) return internal();
   }
-  bool text = (input->options & QUILLOW_INPUT_TEXT) != 0;
-  if ((input->options & QUILLOW_INPUT_REUSE) == 0) return encode_tokens(result, nullptr, text);
+  if ((input->options & QUILLOW_INPUT_REUSE) == 0) return encode_tokens(result);
   ReceivedTrees received(input->span_count, {*args, *item});
-  return encode_tokens(result, &received, text);
+  return encode_tokens(result, &received);
 }
 
 QuillowOutput* error_output(const Error& e) {

@@ -33,35 +33,11 @@ class ReceivedTrees {
   std::vector<const Token*> by_span_;
 };
 
-// Which trees of a stream can cross as source text (QUILLOW_KIND_TEXT) together with the
-// siblings that follow them: every span is the call site's, the text lexes back to the very
-// tree, and joint punctuation is followed by text that goes with it. A group is writable when
-// all of its content is. Decided one level of siblings at a time, for the levels the encoder
-// writes out, so that a received tree handed back whole is never looked into.
-class CallSiteText {
- public:
-  explicit CallSiteText(TokenSlice tokens)
-      : tokens_(tokens.data()), writable_(tokens.records(), false) {}
-  // Decides the trees of the level [begin, end), a whole stream or a group's content.
-  void enter(size_t begin, size_t end);
-  // Whether the tree at `index`, in a level entered before, is writable.
-  bool at(size_t index) const { return writable_[index]; }
-
- private:
-  bool content_writable(size_t group, std::vector<size_t>& literals) const;
-  std::vector<bool> literals_lex_as_themselves(const std::vector<size_t>& indices) const;
-
-  const Token* tokens_;
-  std::vector<bool> writable_;
-};
-
 // Writes `tokens` as a newly allocated output for `quillow_free`; with `received`, unchanged
-// input trees become QUILLOW_FLAG_REUSE records, and with `call_site_text`, each run of sibling
-// trees that `CallSiteText` finds writable becomes one QUILLOW_KIND_TEXT record. Fails,
-// allocating nothing, when a token could not be rebuilt by the compiler (an identifier that is
-// not one, a punctuation character it does not know, a group that runs past its parent).
-Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* received = nullptr,
-                                     bool call_site_text = false);
+// input trees become QUILLOW_FLAG_REUSE records. Fails, allocating nothing, when a token could
+// not be rebuilt by the compiler (an identifier that is not one, a punctuation character it
+// does not know, a group that runs past its parent).
+Result<QuillowOutput*> encode_tokens(TokenSlice tokens, const ReceivedTrees* received = nullptr);
 
 // The lexical kind of a literal from its written text (`-1`, `b'a'`, `r#"x"#`, `1e3f64`), or
 // none when the text does not start like a literal.

@@ -40,15 +40,9 @@ impl Spans {
         self.spans.get(id as usize).copied()
     }
 
-    /// The tree received with span `id`; taken out of the table on its `last` use, which
-    /// spares a copy (a call into the compiler for a group).
-    pub fn tree(&mut self, id: u32, last: bool) -> Option<TokenTree> {
-        let slot = self.trees.get_mut(id as usize)?;
-        if last {
-            slot.take()
-        } else {
-            slot.clone()
-        }
+    /// The tree received with span `id`.
+    pub fn tree(&self, id: u32) -> Option<TokenTree> {
+        self.trees.get(id as usize)?.clone()
     }
 }
 

@@ -41,7 +41,7 @@ fn expand(args: TokenStream, item: TokenStream) -> Option<TokenStream> {
     let args = flatten::flatten(args, &mut spans)?;
     let item = flatten::flatten(item, &mut spans)?;
     let expansion = ffi::expand(&args, &item, spans.count()?)?;
-    rebuild::rebuild(expansion.records(), expansion.text(), &mut spans)
+    rebuild::rebuild(expansion.records(), expansion.text(), &spans)
 }
 
 /// `::core::compile_error! { "..." }` at the call site, for failures found on this side.

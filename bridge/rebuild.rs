@@ -5,46 +5,12 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use crate::ffi::{self, Record};
 use crate::flatten::Spans;
 
-/// A group being rebuilt: its content so far and where its records end. The content is the
-/// streams lexed from text and, between them, the trees built one by one since the last one.
+/// A group being rebuilt: its trees so far and where its records end.
 struct Frame {
     delimiter: Delimiter,
     span: Span,
     end: usize,
     trees: Vec<TokenTree>,
-    streams: Vec<TokenStream>,
-}
-
-impl Frame {
-    fn new(delimiter: Delimiter, span: Span, end: usize) -> Frame {
-        Frame {
-            delimiter,
-            span,
-            end,
-            trees: Vec::new(),
-            streams: Vec::new(),
-        }
-    }
-
-    fn push_stream(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.streams.push(self.trees.drain(..).collect());
-        }
-        self.streams.push(stream);
-    }
-
-    fn content(mut self) -> TokenStream {
-        if self.streams.is_empty() {
-            return self.trees.into_iter().collect();
-        }
-        if !self.trees.is_empty() {
-            self.streams.push(self.trees.into_iter().collect());
-        }
-        if self.streams.len() == 1 {
-            return self.streams.pop().unwrap_or_default();
-        }
-        self.streams.into_iter().collect()
-    }
 }
 
 fn delimiter(code: u8) -> Option<Delimiter> {
@@ -130,19 +96,19 @@ fn leaf(r: &Record, blob: &[u8], spans: &Spans) -> Option<TokenTree> {
 /// Rebuilds the trees of `records`, every token with the span its id names. None when a record
 /// is not valid (unknown kind or delimiter, text outside the blob, a span id outside the table,
 /// a group running past its parent, an unparsable literal). Nesting uses an explicit stack.
-pub fn rebuild(records: &[Record], blob: &[u8], spans: &mut Spans) -> Option<TokenStream> {
-    let mut stack = vec![Frame::new(
-        Delimiter::None,
-        Span::call_site(),
-        records.len(),
-    )];
+pub fn rebuild(records: &[Record], blob: &[u8], spans: &Spans) -> Option<TokenStream> {
+    let mut stack = vec![Frame {
+        delimiter: Delimiter::None,
+        span: Span::call_site(),
+        end: records.len(),
+        trees: Vec::new(),
+    }];
     let mut i = 0;
     loop {
         while stack.len() > 1 && stack.last()?.end == i {
             let done = stack.pop()?;
-            let (delimiter, span) = (done.delimiter, done.span);
-            let mut g = Group::new(delimiter, done.content());
-            g.set_span(span);
+            let mut g = Group::new(done.delimiter, done.trees.into_iter().collect());
+            g.set_span(done.span);
             stack.last_mut()?.trees.push(g.into());
         }
         if i == records.len() {
@@ -150,14 +116,9 @@ pub fn rebuild(records: &[Record], blob: &[u8], spans: &mut Spans) -> Option<Tok
         }
         let r = &records[i];
         let span = spans.get(r.span)?;
-        if r.kind == ffi::KIND_TEXT {
-            // Trees of the call site, lexed in one call, which gives them its span.
-            let stream = text(blob, r)?.parse().ok()?;
-            stack.last_mut()?.push_stream(stream);
-        } else if r.flags & ffi::FLAG_REUSE != 0 {
+        if r.flags & ffi::FLAG_REUSE != 0 {
             // A received tree, content and all.
-            let last = r.flags & ffi::FLAG_LAST_USE != 0;
-            let tree = spans.tree(r.span, last).filter(|t| kind_of(t) == r.kind)?;
+            let tree = spans.tree(r.span).filter(|t| kind_of(t) == r.kind)?;
             stack.last_mut()?.trees.push(tree);
         } else if r.kind == ffi::KIND_GROUP {
             let limit = stack.last()?.end;
@@ -166,12 +127,17 @@ pub fn rebuild(records: &[Record], blob: &[u8], spans: &mut Spans) -> Option<Tok
                 return None;
             }
             // The compiler takes one span for a group; its delimiter spans follow from it.
-            stack.push(Frame::new(delimiter(r.sub)?, span, end));
+            stack.push(Frame {
+                delimiter: delimiter(r.sub)?,
+                span,
+                end,
+                trees: Vec::new(),
+            });
         } else {
             let tree = leaf(r, blob, spans)?;
             stack.last_mut()?.trees.push(tree);
         }
         i += 1;
     }
-    Some(stack.pop()?.content())
+    Some(stack.pop()?.trees.into_iter().collect())
 }

@@ -8,10 +8,7 @@
 #include "bridge/abi.h"
 #include "bridge/flat.h"
 #include "syntax/diagnostics.h"
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
 #include "syntax/symbol.h"
-#include "tests/support/fuzz_checks.h"
 
 namespace quillow::bridge {
 namespace {
@@ -178,29 +175,27 @@ TEST(BridgeEncoding, UnchangedInputTreesAreHandedBackByReference) {
   const ReceivedTrees received(spans, {TokenSlice(), item});
   constexpr int kGroup = QUILLOW_KIND_GROUP, kIdent = QUILLOW_KIND_IDENT;
   constexpr int kPunct = QUILLOW_KIND_PUNCT, kReuse = QUILLOW_FLAG_REUSE;
-  constexpr int kLast = QUILLOW_FLAG_REUSE | QUILLOW_FLAG_LAST_USE;
 
-  // The item as received: three trees, three records, each the last use of its tree.
+  // The item as received: three trees, three records.
   EXPECT_EQ(layout(encode_reusing(item, received)),
             (decltype(layout({}))(
-                {{kIdent, kLast, 0, 1}, {kGroup, kLast, 0, 2}, {kGroup, kLast, 0, 11}})));
+                {{kIdent, kReuse, 0, 1}, {kGroup, kReuse, 0, 2}, {kGroup, kReuse, 0, 11}})));
 
   // `a` renamed: the parentheses are written, `,` and `[ b ]` still reused; a copy of `{ c }`
-  // placed twice is reused twice, the second time as its last use, and a token of the core's
-  // own is written.
+  // placed twice is reused twice, and a token of the core's own is written.
   TokenStream changed(item);
   changed.records_vector()[2].value = intern("renamed").id;
   const Token* c = item.records_vector().data() + 7;
   changed.group(Delimiter::Brace, TokenSlice(c, c + 1), Span{11}, Span{12}, Span{13});
   changed.ident("g", Span::call_site());
   Buffer b = encode_reusing(changed, received);
-  EXPECT_EQ(layout(b), (decltype(layout({}))({{kIdent, kLast, 0, 1},
+  EXPECT_EQ(layout(b), (decltype(layout({}))({{kIdent, kReuse, 0, 1},
                                               {kGroup, 0, 3, 2},
                                               {kIdent, 0, 0, 5},
-                                              {kPunct, kLast, 0, 6},
-                                              {kGroup, kLast, 0, 7},
+                                              {kPunct, kReuse, 0, 6},
+                                              {kGroup, kReuse, 0, 7},
                                               {kGroup, kReuse, 0, 11},
-                                              {kGroup, kLast, 0, 11},
+                                              {kGroup, kReuse, 0, 11},
                                               {kIdent, 0, 0, 0}})));
   EXPECT_EQ(b.text.substr(b.records[2].text_offset, b.records[2].text_len), "renamed");
 
@@ -216,74 +211,6 @@ TEST(BridgeEncoding, UnchangedInputTreesAreHandedBackByReference) {
   const ReceivedTrees ambiguous(2, {twice});
   EXPECT_EQ(layout(encode_reusing(twice, ambiguous)),
             (decltype(layout({}))({{kIdent, 0, 0, 1}, {kIdent, 0, 0, 1}})));
-}
-
-// One letter per record: `T` text, `i` identifier, `p` punctuation, `l` literal, `(` group.
-std::string record_kinds(const TokenStream& ts) {
-  Result<QuillowOutput*> out = encode_tokens(ts, nullptr, true);
-  EXPECT_TRUE(out.ok());
-  if (!out) return "";
-  std::string kinds;
-  for (size_t i = 0; i < (*out)->tokens.record_count; ++i)
-    kinds += "ipl(T"[(*out)->tokens.records[i].kind];
-  free_output(*out);
-  return kinds;
-}
-
-// Runs of call-site trees cross as text for the Rust side to lex; whatever would lex as other
-// trees, or carries a span of its own, is written token by token. Every case reads back as the
-// trees written, joint spacing included.
-TEST(BridgeEncoding, CallSiteRunsCrossAsTextThatLexesBackToThem) {
-  SymbolScope scope;
-  SourceMap map;
-  // Lexed from text, all at the call site but for the tokens at `user` (which get spans of
-  // their own), plus hand-made trees the lexer cannot give.
-  auto tokens = [&](const char* text, std::vector<size_t> user) {
-    TokenStream ts = *lex(map, "case.rs", text);
-    for (Token& t : ts.records_vector()) t.span = t.open = t.close = Span::call_site();
-    for (size_t i : user) {
-      Token& t = ts.records_vector()[i];
-      t.span = Span{static_cast<uint32_t>(i + 1)};
-      if (!t.is_group()) t.open = t.close = t.span;
-    }
-    return ts;
-  };
-  TokenStream none_group = tokens("x", {});
-  none_group.group(Delimiter::None, tokens("a + b", {}), Span::call_site());
-  TokenStream lone_quote;
-  lone_quote.punct('\'', Spacing::Alone, Span::call_site()).ident("a", Span::call_site());
-  TokenStream comments;  // `a //b /*c` written by hand: the lexer reads comments there
-  comments.ident("a", Span::call_site()).op("//", Span::call_site()).ident("b", Span::call_site());
-  comments.op("/*", Span::call_site()).ident("c", Span::call_site());
-  TokenStream negative = tokens("+ 1", {});
-  negative.literal(LitKind::Integer, intern("-1"), Span::call_site());
-  TokenStream not_one_literal;
-  not_one_literal.literal(LitKind::Str, intern("\"a\" b"), Span::call_site());
-  not_one_literal.literal(LitKind::Str, intern("\"open"), Span::call_site());
-  not_one_literal.literal(LitKind::Integer, intern("1 2"), Span::call_site());
-
-  const std::tuple<const char*, TokenStream, const char*> cases[] = {
-      {"operators, lifetimes, raw names", tokens("a :: b => 'x ..= r#type <'a> &&= #[x]", {}), "T"},
-      {"lone punctuation stays apart", tokens("a : : b + = c", {}), "T"},
-      {"a joint colon before one of another span", tokens("a :: b", {2}), "TppT"},
-      {"a quote before a name of another span", tokens("'a : b", {1}), "piT"},
-      {"a quote that starts no lifetime", lone_quote, "pT"},
-      {"comment starters", comments, "TpTpT"},
-      {"slashes apart", tokens("a / / b", {}), "T"},
-      {"a group with a token of another span", tokens("f ( a b c ) d", {3}), "T(TiTT"},
-      {"a group with spans of its own", tokens("f { a } d", {1}), "T(TT"},
-      {"a none-delimited group", none_group, "T(T"},
-      {"$crate and a non-ASCII name", tokens("a $crate b größe c", {}), "TiTiT"},
-      {"C strings", tokens("a c\"x\" cr\"y\" b", {}), "TllT"},
-      {"every other literal", tokens("b'a' 'b' 1u8 2.5e3 \"s\" r#\"t\"# b\"u\" br\"v\"", {}), "T"},
-      {"a negative literal", negative, "Tl"},
-      {"texts that are not one literal", not_one_literal, "lll"},
-      {"a run that starts like a shebang line", tokens("x #!y", {0}), "iT"},
-  };
-  for (const auto& [name, ts, kinds] : cases) {
-    EXPECT_EQ(record_kinds(ts), kinds) << name;
-    EXPECT_EQ(testing::check_text_records(ts), "") << name;
-  }
 }
 
 // A valid buffer of `a ( b , "s" )`, broken one way per case.
@@ -514,13 +441,7 @@ TEST(BridgeExpand, DeepNestingNeedsNoRecursion) {
   EXPECT_FALSE(decode_tokens(b.view(), 3).ok());
 }
 
-TokenStream with_call_site_tail(TokenSlice, TokenSlice item) {
-  TokenStream ts(item);
-  ts.punct(';', Spacing::Alone, Span::call_site()).ident("tail", Span::call_site());
-  return ts;
-}
-
-// The options reach the encoding through the guarded call; unknown options are malformed.
+// The option reaches the encoding through the guarded call; unknown options are malformed.
 TEST(BridgeExpand, TheReuseOptionIsHonouredAndCheckedThroughTheGuard) {
   SymbolScope scope;
   const TokenStream item = call_with_groups();
@@ -530,22 +451,10 @@ TEST(BridgeExpand, TheReuseOptionIsHonouredAndCheckedThroughTheGuard) {
   QuillowOutput* out = expand_guarded(&input, &identity);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->tokens.record_count, 3u);
-  for (size_t k = 0; k < 3; ++k)
-    EXPECT_EQ(out->tokens.records[k].flags, QUILLOW_FLAG_REUSE | QUILLOW_FLAG_LAST_USE);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(out->tokens.records[k].flags, QUILLOW_FLAG_REUSE);
   free_output(out);
 
-  input.options = QUILLOW_INPUT_REUSE | QUILLOW_INPUT_TEXT;
-  out = expand_guarded(&input, &with_call_site_tail);
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(out->tokens.record_count, 4u);
-  const QuillowRecord& tail = out->tokens.records[3];
-  EXPECT_EQ(tail.kind, QUILLOW_KIND_TEXT);
-  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(out->tokens.text) + tail.text_offset,
-                             tail.text_len),
-            "; tail");
-  free_output(out);
-
-  input.options = 4;
+  input.options = 2;
   expect_same(run(&input, &identity, spans),
               compile_error_at_call_site(msg::bridge_malformed_tokens));
 }

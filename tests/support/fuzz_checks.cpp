@@ -22,13 +22,12 @@ std::string with_context(std::string_view what, std::string_view problem) {
   return std::string(what) + ": " + std::string(problem);
 }
 
-// The bridge must be able to hand `tokens` to the compiler, with and without text records; the
-// outputs are released at once.
+// The bridge must be able to hand `tokens` to the compiler; the output is released at once.
 std::string check_encodes(TokenSlice tokens) {
   Result<QuillowOutput*> out = bridge::encode_tokens(tokens);
   if (!out) return "the bridge cannot encode the tokens: " + out.error().text();
   bridge::free_output(*out);
-  return check_text_records(tokens);
+  return "";
 }
 
 std::string check_tree(std::string_view what, const Result<Syntax>& parsed, TokenSlice input) {
@@ -295,7 +294,7 @@ std::string check_roundtrip(const TokenStream& decoded, uint32_t span_count) {
   else if (!same_tokens_and_spans(decoded, *again))
     broken = "encoded tokens decode to other tokens";
   bridge::free_output(*out);
-  return broken.empty() ? check_text_records(decoded) : broken;
+  return broken;
 }
 
 std::string check_guarded(const BridgeBuffer& buf, size_t split, uint32_t span_count) {
@@ -427,75 +426,6 @@ std::string check_bridge(const uint8_t* data, size_t size) {
     broken = check_guarded(buf, split, span_count);
   }
   return broken;
-}
-
-TokenStream spacing_as_lexed(TokenSlice tokens) {
-  TokenStream out(tokens);
-  std::vector<Token>& t = out.records_vector();
-  std::vector<size_t> ends;
-  for (size_t i = 0; i < t.size(); ++i) {
-    while (!ends.empty() && ends.back() <= i) ends.pop_back();
-    size_t parent_end = ends.empty() ? t.size() : ends.back();
-    if (t[i].is_group()) ends.push_back(i + 1 + t[i].value);
-    bool punct_follows = i + 1 < parent_end && t[i + 1].is_punct();
-    if (t[i].is_punct() && !t[i].is_punct('\'') && !punct_follows) t[i].flags &= ~Token::kJoint;
-  }
-  return out;
-}
-
-Result<TokenStream> read_text_output(const QuillowOutput& out) {
-  const QuillowTokens& in = out.tokens;
-  auto text_of = [&](const QuillowRecord& r) {
-    return std::string_view(reinterpret_cast<const char*>(in.text) + r.text_offset, r.text_len);
-  };
-  SourceMap map;
-  TokenStream ts;
-  std::vector<std::pair<size_t, size_t>> open;  // opened group, record index where it ends
-  for (size_t i = 0; i <= in.record_count; ++i) {
-    while (!open.empty() && open.back().second == i) {
-      ts.close_group(open.back().first);
-      open.pop_back();
-    }
-    if (i == in.record_count) break;
-    const QuillowRecord& r = in.records[i];
-    Span span{r.span};
-    switch (r.kind) {
-      case QUILLOW_KIND_TEXT: {
-        Result<TokenStream> run = lex(map, "text", std::string(text_of(r)));
-        if (!run) return run.error();
-        for (Token& t : run->records_vector()) t.span = t.open = t.close = Span::call_site();
-        ts.append(*run);
-        break;
-      }
-      case QUILLOW_KIND_IDENT:
-        ts.ident(intern(text_of(r)), span, (r.flags & QUILLOW_FLAG_RAW_IDENT) != 0);
-        break;
-      case QUILLOW_KIND_PUNCT:
-        ts.punct(static_cast<char>(r.value),
-                 (r.flags & QUILLOW_FLAG_JOINT) != 0 ? Spacing::Joint : Spacing::Alone, span);
-        break;
-      case QUILLOW_KIND_LITERAL:
-        ts.literal(*bridge::classify_literal(text_of(r)), intern(text_of(r)), span);
-        break;
-      default:
-        open.emplace_back(
-            ts.open_group(static_cast<Delimiter>(r.sub), span, Span{r.open}, Span{r.close}),
-            i + 1 + r.value);
-        break;
-    }
-  }
-  return ts;
-}
-
-std::string check_text_records(TokenSlice tokens) {
-  Result<QuillowOutput*> out = bridge::encode_tokens(tokens, nullptr, true);
-  if (!out) return "the bridge cannot encode the tokens with text records: " + out.error().text();
-  Result<TokenStream> back = read_text_output(**out);
-  bridge::free_output(*out);
-  if (!back) return "the text records do not read back: " + back.error().text();
-  if (!same_tokens_and_spans(spacing_as_lexed(*back), spacing_as_lexed(tokens)))
-    return "the text records read back as other tokens: " + to_string(*back);
-  return "";
 }
 
 }  // namespace quillow::testing

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/abi.h"
-#include "syntax/error.h"
 #include "syntax/token.h"
 
 namespace quillow::testing {
@@ -46,18 +44,5 @@ std::string check_well_formed(TokenSlice tokens, size_t span_count);
 // the bytes are an expansion input as text, encoded the way the Rust side does, with one field
 // of one record changed or none; unchanged, the guarded expansion equals the direct one.
 std::string check_bridge(const uint8_t* data, size_t size);
-
-// `tokens` with the spacing they would have when lexed: joint punctuation that no punctuation
-// follows in its group is alone (a quote keeps its spacing, which tells a lifetime).
-TokenStream spacing_as_lexed(TokenSlice tokens);
-
-// An output of the bridge read back as the Rust side reads it: each text record lexed, with
-// every span the call site's, and every other record as written (QUILLOW_FLAG_REUSE records
-// aside, which need the trees received).
-Result<TokenStream> read_text_output(const QuillowOutput& out);
-
-// `tokens` encoded with text records read back as the same tokens and spans, apart from the
-// spacing that does not join (see `spacing_as_lexed`).
-std::string check_text_records(TokenSlice tokens);
 
 }  // namespace quillow::testing
