@@ -45,9 +45,8 @@ TEST(Expand, SynchronousFunction) {
               "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
               "::quillow::Level::INFO, "
               "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
-              "{ if false { fn "
-              "__quillow_attr_fake_return<R>() -> R { loop {} } return "
-              "__quillow_attr_fake_return::<u8>(); } #[cfg(all())] { x } } } }"));
+              "{ if false { return ::quillow::__private::fake_return::<u8>(); } "
+              "#[cfg(all())] { x } } } }"));
 }
 
 TEST(Expand, AsyncFunction) {
@@ -60,8 +59,7 @@ TEST(Expand, AsyncFunction) {
       "::quillow::span!(target: "
       "::core::module_path!(), "
       "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
-      "if false { fn __quillow_attr_fake_return<R>() -> R { loop {} } return "
-      "__quillow_attr_fake_return::<()>(); } #[cfg(all())] {} }; "
+      "if false { return ::quillow::__private::fake_return::<()>(); } #[cfg(all())] {} }; "
       "if !__quillow_attr_span.is_disabled() { "
       "::quillow::Instrument::instrument(__quillow_instrument_future, "
       "__quillow_attr_span).await } else { __quillow_instrument_future.await } }"));
@@ -82,7 +80,8 @@ TEST(Expand, NeverReturningFunctionsLeaveTheFakeReturnTypeToInference) {
   EXPECT_NE(e.text.find("# [allow (clippy :: diverging_sub_expression)] if false"),
             std::string::npos)
       << e.text;
-  EXPECT_NE(e.text.find("return __quillow_attr_fake_return ::< _ > ()"), std::string::npos)
+  EXPECT_NE(e.text.find("return :: quillow :: __private :: fake_return ::< _ > ()"),
+            std::string::npos)
       << e.text;
   EXPECT_EQ(e.text.find("::< ! >"), std::string::npos) << e.text;
 }
@@ -138,11 +137,12 @@ TEST(Expand, ReturnEventOfAFunctionThatNeverReturns) {
   Fixture fx;
   for (const char* item : {"fn f() -> ! { loop {} }", "fn f() -> (!) { loop {} }"}) {
     Expansion e = expand(fx, "ret", item);
-    EXPECT_EQ(e.text.find("return = ?"), std::string::npos) << e.text;
+    EXPECT_EQ(e.text.find("return ="), std::string::npos) << e.text;
     EXPECT_EQ(e.text.find("call_once"), std::string::npos) << e.text;
   }
-  EXPECT_NE(expand(fx, "ret", "fn f() -> u8 { 1 }").text.find("return = ? x"), std::string::npos);
-  EXPECT_NE(expand(fx, "ret", "async fn f() -> ! { loop {} }").text.find("return = ? x"),
+  const char* kEvent = "return = :: quillow :: field :: debug (& x)";
+  EXPECT_NE(expand(fx, "ret", "fn f() -> u8 { 1 }").text.find(kEvent), std::string::npos);
+  EXPECT_NE(expand(fx, "ret", "async fn f() -> ! { loop {} }").text.find(kEvent),
             std::string::npos);
 }
 

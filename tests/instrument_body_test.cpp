@@ -52,15 +52,21 @@ std::string sync(std::string rest) {
 
 TEST(InstrumentBody, EightForms) {
   const std::string ev_err =
-      ":: quillow :: event ! (target : T , :: quillow :: Level :: ERROR , error = % e)";
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: ERROR , error = :: quillow :: "
+      "field :: display (& e))";
   const std::string ev_err_dbg =
-      ":: quillow :: event ! (target : T , :: quillow :: Level :: ERROR , error = ? e)";
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: ERROR , error = :: quillow :: "
+      "field :: debug (& e))";
   const std::string ev_ret =
-      ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = ? x)";
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = :: quillow :: "
+      "field :: debug (& x))";
   const std::string ev_ret_disp =
-      ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = % x)";
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: DEBUG , return = :: quillow :: "
+      "field :: display (& x))";
   const std::string ev_ret_warn =
-      ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = ? x)";
+      ":: quillow :: event ! (target : T , :: quillow :: Level :: WARN , return = :: quillow :: "
+      "field :: debug (& x))";
+  const std::string call = ":: quillow :: __private :: call_once (move || {body})";
   // The variants are written through `::core`, so that neither a prelude nor `std` is needed.
   const std::string ok = ":: core :: result :: Result :: Ok (x)";
   const std::string er = ":: core :: result :: Result :: Err (e)";
@@ -77,22 +83,13 @@ TEST(InstrumentBody, EightForms) {
   };
   const Row rows[] = {
       {{false, nullptr, nullptr, ""}, "{" + std::string(kPrelude) + " {body}}"},
-      {{false, nullptr, "", ""},
-       sync("let x = {fn __quillow_attr_call_once < R "
-            ", F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} ; " +
-            ev_ret + " ; x")},
+      {{false, nullptr, "", ""}, sync("let x = " + call + " ; " + ev_ret + " ; x")},
       {{false, "", nullptr, ""},
-       sync("match {fn __quillow_attr_call_once < R , "
-            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} {" +
-            ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er + "}}")},
+       sync("match " + call + " {" + ok + " => " + ok + " , " + er + " => {" + ev_err + " ; " + er +
+            "}}")},
       {{false, "Debug", "Display", ""},
-       sync("match {fn __quillow_attr_call_once < R , "
-            "F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {f ()} __quillow_attr_call_once "
-            "(move || {body})} {" +
-            ok + " => {" + ev_ret_disp + " ; " + ok + "} , " + er + " => {" + ev_err_dbg + " ; " +
-            er + "}}")},
+       sync("match " + call + " {" + ok + " => {" + ev_ret_disp + " ; " + ok + "} , " + er +
+            " => {" + ev_err_dbg + " ; " + er + "}}")},
       {{true, nullptr, nullptr, ""}, outer_head + "async move {body}" + outer_tail},
       {{true, nullptr, "warn", ""},
        outer_head + "async move {let x = async move {body} . await ; " + ev_ret_warn + " ; x}" +

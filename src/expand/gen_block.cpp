@@ -119,8 +119,15 @@ TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& param
     args.fields->to_tokens(fields);
   }
 
+  // The parent is borrowed: often it is a parameter that is recorded too or that the body goes on
+  // using, which a conversion by value would move out of the function first.
+  static const Template kParent{"::quillow::__private::ParentRef(&($parent))"};
   TokenStream parent;
-  if (args.parent) args.parent->to_tokens(parent);
+  if (args.parent) {
+    TokenStream written;
+    args.parent->to_tokens(written);
+    parent = kParent.expand(Span::call_site(), {{"parent", written}});
+  }
   TokenStream level;
   args.level().to_tokens(level);
   return kSpan.expand(Span::call_site(), {{"target", args.target()},

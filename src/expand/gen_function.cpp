@@ -8,22 +8,21 @@
 namespace quillow {
 namespace {
 
-// `if false { return __quillow_attr_fake_return::<$ret>(); }` gives the compiler a value of the
-// declared return type (impl-Trait types left to inference), so that a body whose type does not
-// match is reported against the signature, at `span`. The value comes from a call of a function
-// that never returns rather than from a diverging expression: nothing after it is unreachable, so
-// the block needs no lint attribute, which a crate that forbids the lint (`#![forbid(unused)]`)
-// would refuse. The function is written at the call site, where no lint looks at its empty loop.
-// For `!` the call itself diverges, which clippy reports inside the `return` unless allowed.
+// `if false { return ::quillow::__private::fake_return::<$ret>(); }` gives the compiler a value
+// of the declared return type (impl-Trait types left to inference), so that a body whose type
+// does not match is reported against the signature, at `span`. The value comes from a call of a
+// function that never returns rather than from a diverging expression: nothing after it is
+// unreachable, so the block needs no lint attribute, which a crate that forbids the lint
+// (`#![forbid(unused)]`) would refuse. The function is the runtime's, not one defined here, which
+// would be one more item per function for the compiler to check. For `!` the call itself
+// diverges, which clippy reports inside the `return` unless allowed.
 TokenStream fake_return(TokenSlice ret, Span span, bool never = false) {
-  static const Template kFakeFn{"fn __quillow_attr_fake_return<R>() -> R { loop {} }"};
   static const Template kFakeReturn{
       "$( #[allow(clippy::$diverging)] )? "
-      "if false { $fake_fn return __quillow_attr_fake_return::<$ret>(); }"};
-  TokenStream fake_fn = kFakeFn.expand(Span::call_site(), {});
+      "if false { return ::quillow::__private::fake_return::<$ret>(); }"};
   TokenStream diverging;
   if (never) diverging.ident(intern("diverging_sub_expression"), span);
-  return kFakeReturn.expand(span, {{"fake_fn", fake_fn}, {"ret", ret}, {"diverging", diverging}});
+  return kFakeReturn.expand(span, {{"ret", ret}, {"diverging", diverging}});
 }
 
 // `!`, possibly in parentheses or in the invisible group of a `macro_rules!` capture.

@@ -16,8 +16,7 @@ GeneratedNames generated_names(TokenSlice param_tokens) {
     while (taken()) name += '_';
     return Token::ident(intern(name), Span::call_site());
   };
-  return GeneratedNames{free_name("__quillow_attr_span"), free_name("__quillow_attr_guard"),
-                        free_name("__quillow_attr_call_once")};
+  return GeneratedNames{free_name("__quillow_attr_span"), free_name("__quillow_attr_guard")};
 }
 
 namespace {
@@ -28,20 +27,26 @@ TokenStream level_tokens(const Level& level) {
   return out;
 }
 
-// `error = %e` unless `Debug` is asked for.
+// The error displayed unless `Debug` is asked for. The value is written as the call that the
+// sigils `%e` and `?e` stand for, which the runtime's macros read in one pass without rewriting
+// the field list first.
 TokenStream error_event(const BodyParts& p) {
-  static const Template kDisplay{"::quillow::event!(target: $target, $level, error = % e)"};
-  static const Template kDebug{"::quillow::event!(target: $target, $level, error = ? e)"};
+  static const Template kDisplay{
+      "::quillow::event!(target: $target, $level, error = ::quillow::field::display(&e))"};
+  static const Template kDebug{
+      "::quillow::event!(target: $target, $level, error = ::quillow::field::debug(&e))"};
   const EventArgs& args = **p.err_event;
   TokenStream level = level_tokens(args.level(Level::error()));
   const Template& t = args.mode == FormatMode::Debug ? kDebug : kDisplay;
   return t.expand(Span::call_site(), {{"target", p.target}, {"level", level}});
 }
 
-// `return = ?x` unless `Display` is asked for.
+// The returned value debug-formatted unless `Display` is asked for, written as for the error.
 TokenStream return_event(const BodyParts& p) {
-  static const Template kDisplay{"::quillow::event!(target: $target, $level, return = % x)"};
-  static const Template kDebug{"::quillow::event!(target: $target, $level, return = ? x)"};
+  static const Template kDisplay{
+      "::quillow::event!(target: $target, $level, return = ::quillow::field::display(&x))"};
+  static const Template kDebug{
+      "::quillow::event!(target: $target, $level, return = ::quillow::field::debug(&x))"};
   const EventArgs& args = **p.ret_event;
   TokenStream level = level_tokens(args.level(p.level));
   const Template& t = args.mode == FormatMode::Display ? kDisplay : kDebug;
@@ -85,16 +90,14 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
       "::core::result::Result::Ok(x) }, "
       "  ::core::result::Result::Err(e) => { $error_event; ::core::result::Result::Err(e) } "
       "}"};
-  // The body runs as a closure called once. It goes through a function that takes an `FnOnce`,
-  // so that the closure is checked as one: called directly, it would be an `FnMut`, and a body
-  // returning a borrow taken through a `&mut` parameter would not compile.
-  static const Template kCall{
-      "{ "
-      "  fn $call_once<R, F: ::core::ops::FnOnce() -> R>(f: F) -> R { f() } "
-      "  $call_once(move || $body) "
-      "}"};
+  // The body runs as a closure called once. It goes through the runtime's function that takes
+  // an `FnOnce`, so that the closure is checked as one: called directly, it would be an `FnMut`,
+  // and a body returning a borrow taken through a `&mut` parameter would not compile. A function
+  // of the runtime rather than one defined here: an item inside every function is one more item
+  // for the compiler to check, per function.
+  static const Template kCall{"::quillow::__private::call_once(move || $body)"};
   const GeneratedNames& n = *p.names;
-  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}, {"call_once", n.call_once}});
+  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
   TokenStream level = level_tokens(p.level);
   TokenStream prelude =
       kPrelude.expand(Span::call_site(), {{"level", level},

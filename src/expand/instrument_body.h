@@ -11,13 +11,12 @@
 
 namespace quillow {
 
-// The locals of the generated code that the written body could see: the span, the guard and the
-// function that runs the body once. Each is its usual name unless a parameter has that name, which
-// the generated local would hide from the body; it then gets a name that no parameter has.
+// The locals of the generated code that the written body could see: the span and the guard.
+// Each is its usual name unless a parameter has that name, which the generated local would hide
+// from the body; it then gets a name that no parameter has.
 struct GeneratedNames {
   Token span;
   Token guard;
-  Token call_once;
 };
 
 // The names for the parameter list `param_tokens` (its tokens as written), at the call site.

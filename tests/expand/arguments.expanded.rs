@@ -8,28 +8,22 @@ impl Server {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : "net" , parent : None , :: quillow :: Level :: DEBUG , "handle" , self = :: quillow :: field :: debug (& self) , id = id , user . id = id , % peer , state = ? self . state () , extra = :: quillow :: field :: Empty) ;
+      __quillow_attr_span = :: quillow :: span ! (target : "net" , parent : :: quillow :: __private :: ParentRef (& (None)) , :: quillow :: Level :: DEBUG , "handle" , self = :: quillow :: field :: debug (& self) , id = id , user . id = id , % peer , state = ? self . state () , extra = :: quillow :: field :: Empty) ;
       for cause in [& cause] {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
-    } match {
-      fn __quillow_attr_call_once < R , F : :: core :: ops :: FnOnce () -> R > (f : F) -> R {
-        f ()
-      } __quillow_attr_call_once (move || {
-        if false {
-          fn __quillow_attr_fake_return < R > () -> R {
-            loop {}
-          } return __quillow_attr_fake_return ::< Result < u8 , String > > () ;
-        } # [cfg (all ())] {
-          Ok (state)
-        }
-      })
-    } {
+    } match :: quillow :: __private :: call_once (move || {
+      if false {
+        return :: quillow :: __private :: fake_return ::< Result < u8 , String > > () ;
+      } # [cfg (all ())] {
+        Ok (state)
+      }
+    }) {
       :: core :: result :: Result :: Ok (x) => {
-        :: quillow :: event ! (target : "net" , :: quillow :: Level :: TRACE , return = % x) ;
+        :: quillow :: event ! (target : "net" , :: quillow :: Level :: TRACE , return = :: quillow :: field :: display (& x)) ;
         :: core :: result :: Result :: Ok (x)
       } , :: core :: result :: Result :: Err (e) => {
-        :: quillow :: event ! (target : "net" , :: quillow :: Level :: ERROR , error = ? e) ;
+        :: quillow :: event ! (target : "net" , :: quillow :: Level :: ERROR , error = :: quillow :: field :: debug (& e)) ;
         :: core :: result :: Result :: Err (e)
       }
     }
@@ -47,9 +41,7 @@ impl Server {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        fn __quillow_attr_fake_return < R > () -> R {
-          loop {}
-        } return __quillow_attr_fake_return ::< _ > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {
         items . iter ()
       }
@@ -79,9 +71,7 @@ impl Server {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        fn __quillow_attr_fake_return < R > () -> R {
-          loop {}
-        } return __quillow_attr_fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< () > () ;
       } # [cfg (all ())] {
         let x = 1 ;
       }

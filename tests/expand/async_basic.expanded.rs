@@ -2,9 +2,7 @@ async fn g () {
   {} # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "g" ,) ;
   let __quillow_instrument_future = async move {
     if false {
-      fn __quillow_attr_fake_return < R > () -> R {
-        loop {}
-      } return __quillow_attr_fake_return ::< () > () ;
+      return :: quillow :: __private :: fake_return ::< () > () ;
     } # [cfg (all ())] {}
   } ;
   if ! __quillow_attr_span . is_disabled () {

@@ -19,7 +19,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
       let x = async move {
         1
       } . await ;
-      :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , return = ? x) ;
+      :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , return = :: quillow :: field :: debug (& x)) ;
       x
     } ;
     if ! __quillow_attr_span . is_disabled () {
@@ -89,7 +89,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
         Ok (before)
       } . await {
         :: core :: result :: Result :: Ok (x) => :: core :: result :: Result :: Ok (x) , :: core :: result :: Result :: Err (e) => {
-          :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: ERROR , error = % e) ;
+          :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: ERROR , error = :: quillow :: field :: display (& e)) ;
           :: core :: result :: Result :: Err (e)
         }
       }
@@ -120,9 +120,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
       {} # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "count" , self = :: quillow :: field :: debug (& _self) , extra = extra , n = _self . items . len () , kind = std :: any :: type_name ::< Shop > ()) ;
       let __quillow_instrument_future = async move {
         if false {
-          fn __quillow_attr_fake_return < R > () -> R {
-            loop {}
-          } return __quillow_attr_fake_return ::< usize > () ;
+          return :: quillow :: __private :: fake_return ::< usize > () ;
         } # [cfg (all ())] {
           _self . items . len () + extra
         }

@@ -12,9 +12,7 @@ fn skipper (present : u8) {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        fn __quillow_attr_fake_return < R > () -> R {
-          loop {}
-        } return __quillow_attr_fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< () > () ;
       } # [cfg (all ())] {}
     }
   }

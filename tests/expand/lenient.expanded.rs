@@ -11,9 +11,7 @@ fn broken (a : i32) -> i32 {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        fn __quillow_attr_fake_return < R > () -> R {
-          loop {}
-        } return __quillow_attr_fake_return ::< i32 > () ;
+        return :: quillow :: __private :: fake_return ::< i32 > () ;
       } # [cfg (all ())] {
         #! [allow (unused)] let = a ;
       }
@@ -32,9 +30,7 @@ fn broken (a : i32) -> i32 {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        fn __quillow_attr_fake_return < R > () -> R {
-          loop {}
-        } return __quillow_attr_fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< () > () ;
       } # [cfg (all ())] {
         let = ;
       }

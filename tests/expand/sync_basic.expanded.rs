@@ -11,9 +11,7 @@ fn f (x : u8) -> u8 {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        fn __quillow_attr_fake_return < R > () -> R {
-          loop {}
-        } return __quillow_attr_fake_return ::< u8 > () ;
+        return :: quillow :: __private :: fake_return ::< u8 > () ;
       } # [cfg (all ())] {
         x
       }

@@ -82,6 +82,9 @@ pub use quillow_macros::instrument;
 #[doc = include_str!("../README.md")]
 struct ReadmeExamples;
 
+#[doc(hidden)]
+#[path = "private.rs"]
+pub mod __private;
 mod callsite;
 pub mod console;
 pub mod dispatch;

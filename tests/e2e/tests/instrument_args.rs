@@ -2,7 +2,7 @@
 
 mod support;
 
-use quillow::{instrument, Level, Span};
+use quillow::{instrument, span::Id, Level, Span};
 use support::{record, spans_named};
 
 const SPAN_NAME: &str = "named by a constant";
@@ -146,6 +146,54 @@ fn parents() {
     recorder
         .span("current as parent")
         .assert_parent(Some("outer"));
+}
+
+// A parent given by value is borrowed, not moved: the same parameter is recorded and the body
+// still uses it. Each kind of parent the attribute takes, owned.
+#[instrument(parent = parent)]
+fn owned_span_parent(parent: Span) -> bool {
+    parent.is_disabled()
+}
+
+#[instrument(parent = parent)]
+fn owned_id_parent(parent: Id) -> Id {
+    parent
+}
+
+#[instrument(parent = parent)]
+fn optional_id_parent(parent: Option<Id>) -> Option<Id> {
+    parent
+}
+
+#[instrument(parent = parent, skip(parent))]
+fn reference_to_reference_parent(parent: &&Span) {}
+
+#[test]
+fn a_parent_parameter_is_borrowed() {
+    let ((), recorder) = record(|| {
+        let given = quillow::span!(Level::INFO, "given");
+        let id = given.id().unwrap();
+        assert!(!owned_span_parent(given.clone()));
+        assert_eq!(owned_id_parent(id.clone()), id);
+        assert_eq!(optional_id_parent(Some(id.clone())), Some(id.clone()));
+        assert_eq!(optional_id_parent(None), None);
+        reference_to_reference_parent(&&given);
+    });
+    recorder
+        .span("owned_span_parent")
+        .assert_parent(Some("given"));
+    assert!(recorder.span("owned_span_parent").field("parent").is_some());
+    recorder
+        .span("owned_id_parent")
+        .assert_parent(Some("given"));
+    recorder
+        .span("reference_to_reference_parent")
+        .assert_parent(Some("given"));
+    let parents: Vec<_> = spans_named(&recorder, "optional_id_parent")
+        .into_iter()
+        .map(|s| s.parent)
+        .collect();
+    assert_eq!(parents, [Some("given".to_string()), None]);
 }
 
 // The generated loop binds `cause`, the name of the parameter it iterates over.

@@ -1,0 +1,62 @@
+//! What the attribute's expansion calls besides the documented macros: helpers that would
+//! otherwise be items defined inside every instrumented function, each one more item for the
+//! compiler to check per function. Not part of the API.
+
+use crate::span::Id;
+use crate::Span;
+
+/// Runs the body of an instrumented function, given as a closure, once. Taking an `FnOnce`
+/// makes the compiler check the closure as one: a body that returns a borrow taken through a
+/// `&mut` parameter would not compile as an `FnMut`.
+#[inline(always)]
+pub fn call_once<R, F: FnOnce() -> R>(f: F) -> R {
+    f()
+}
+
+/// A value of any type, for the `if false { return fake_return::<T>(); }` through which the
+/// expansion states the function's return type. It is never called.
+pub fn fake_return<R>() -> R {
+    unreachable!("the fake return of an instrumented function is never taken")
+}
+
+/// The `parent` of an instrumented function, borrowed. The expression is often a parameter
+/// that the span records as a field too, or that the body goes on using: converted by value,
+/// it would be moved out of the function before either.
+pub struct ParentRef<'a, T: ?Sized>(pub &'a T);
+
+/// What `parent` takes: the kinds the documentation lists (`None`, `&Span`, `Span`, `Id`,
+/// `Option<Id>`), read through a reference.
+pub trait AsParent {
+    /// The parent's id; `None` for a root span.
+    fn parent_id(&self) -> Option<Id>;
+}
+
+impl AsParent for Span {
+    fn parent_id(&self) -> Option<Id> {
+        self.id()
+    }
+}
+
+impl AsParent for Id {
+    fn parent_id(&self) -> Option<Id> {
+        Some(self.clone())
+    }
+}
+
+impl AsParent for Option<Id> {
+    fn parent_id(&self) -> Option<Id> {
+        self.clone()
+    }
+}
+
+impl<T: AsParent + ?Sized> AsParent for &T {
+    fn parent_id(&self) -> Option<Id> {
+        (**self).parent_id()
+    }
+}
+
+impl<'a, T: AsParent + ?Sized> From<ParentRef<'a, T>> for Option<Id> {
+    fn from(parent: ParentRef<'a, T>) -> Option<Id> {
+        parent.0.parent_id()
+    }
+}
