@@ -80,8 +80,9 @@ fn ascii_ident(bytes: &[u8]) -> Option<bool> {
         if b >= 0x80 {
             return None;
         }
-        let letter = matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'_');
-        ok = ok && (letter || (i > 0 && matches!(b, b'0'..=b'9')));
+        let word = matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'_' | b'0'..=b'9');
+        // Digits sort below the other word characters, and cannot start a name.
+        ok = ok && word && (i > 0 || b > b'9');
         i += 1;
     }
     Some(ok)
