@@ -136,7 +136,8 @@ TEST(MacroInput, FragmentsInTheArgumentsExpand) {
        "event ! (target : :: core :: module_path ! () , :: quillow :: Level :: WARN"},
       {R"(level = $[quillow::Level::WARN], fields(x = $[1 + 2], y = %$[a.b], z = ?$[c]))",
        "y = % a . b"},
-      {R"(parent = $[None], follows_from = $[[a.id()]])", "parent : None"},
+      {R"(parent = $[None], follows_from = $[[a.id()]])",
+       "parent : :: quillow :: __private :: ParentRef (& (None))"},
   };
   for (const Case& c : cases) {
     SymbolScope scope;
