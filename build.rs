@@ -5,8 +5,8 @@
 //! generated file that includes the paragraph's sources in order: the standard headers and the
 //! templates the sources share are then read and instantiated once per unit instead of once per
 //! source. The units are compiled at the same time, as many at once as cargo's job limit allows.
-//! A paragraph is optimised at `-O2`, or at the level of its `# opt-level: N` line: code that an
-//! expansion spends little time in is cheaper to compile at `-O1`.
+//! A paragraph is optimised at `-O1`, or at the level of its `# opt-level: L` line: code that an
+//! expansion spends little time in is cheaper to compile at a lower level.
 //!
 //! The compiler, its flags, the archiver and the C++ standard library come from the `cc` crate,
 //! with its conventions: `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`, also with a `_<target>` suffix
@@ -25,19 +25,28 @@ const BRIDGE_SOURCE: &str = "bridge/abi.cpp";
 /// The folders whose files the sources include; a change to any file there reruns this script.
 const WATCHED_FOLDERS: [&str; 3] = ["bridge", "src", "syntax"];
 
-/// The optimisation level of a paragraph without an `# opt-level:` line, whatever the profile:
-/// the parser, the syntax tree and the token layer run at `-O1` about 10% slower
-/// (bench/opt_levels.sh). Debug info is left out, as nobody steps through a macro's C++ in a
-/// cargo build.
-const OPT_LEVEL: u32 = 2;
+/// The optimisation level of a paragraph without an `# opt-level:` line, whatever the profile.
+/// At `-O2` expansions run about 13% faster in process (bench/opt_levels.sh), but the core is a
+/// small part of an expansion inside rustc, where that is about 2% of the attribute's cost and a
+/// fraction of a percent of the crate's check (bench/rustc/measure.py), while the hot paragraphs
+/// take about 40% longer to compile, on every clean build. Debug info is left out, as nobody
+/// steps through a macro's C++ in a cargo build.
+const OPT_LEVEL: &str = "1";
+
+/// The levels a paragraph may ask for, as `cc` takes them, least optimised first. `g` is the
+/// compiler's `-Og`, the optimisations that keep code debuggable: it compiles about as fast as
+/// `-O0` (which emits every inline function it calls) and faster than `-O1`, and its code runs
+/// far faster than `-O0`'s.
+const OPT_LEVELS: [&str; 5] = ["0", "g", "1", "2", "3"];
 
 /// The line of a paragraph of `sources.txt` that sets its optimisation level.
 const OPT_LEVEL_LINE: &str = "# opt-level:";
 
-/// One translation unit: the sources of a paragraph of `sources.txt` and its optimisation level.
+/// One translation unit: the sources of a paragraph of `sources.txt` and its optimisation level,
+/// an index into `OPT_LEVELS`.
 struct Unit {
     sources: Vec<String>,
-    opt_level: u32,
+    opt_level: usize,
 }
 
 fn main() {
@@ -54,12 +63,9 @@ fn main() {
     let files = write_units(&unity_dir, &units);
 
     let mut build = cc::Build::new();
-    build
-        .cpp(true)
-        .include(&root)
-        .opt_level(OPT_LEVEL)
-        .debug(false);
-    if build.get_compiler().is_like_msvc() {
+    build.cpp(true).include(&root).debug(false);
+    let msvc = build.get_compiler().is_like_msvc();
+    if msvc {
         // Standard exceptions, and UTF-8 sources (a string literal holds non-ASCII text).
         build.flag("/std:c++20").flag("/EHsc").flag("/utf-8");
     } else {
@@ -68,9 +74,16 @@ fn main() {
     let jobs: Vec<(PathBuf, cc::Tool)> = files
         .into_iter()
         .zip(&units)
-        .map(|(file, unit)| (file, build.clone().opt_level(unit.opt_level).get_compiler()))
+        .map(|(file, unit)| {
+            let mut level = OPT_LEVELS[unit.opt_level];
+            if msvc && level == "g" {
+                // cl has no such level, and cc would leave the unit unoptimised.
+                level = "1";
+            }
+            (file, build.clone().opt_level_str(level).get_compiler())
+        })
         .collect();
-    let mut objects: Vec<(u32, PathBuf)> = units
+    let mut objects: Vec<(usize, PathBuf)> = units
         .iter()
         .map(|u| u.opt_level)
         .zip(compile_units(&jobs))
@@ -93,9 +106,10 @@ fn read_units(root: &Path) -> Vec<Unit> {
     println!("cargo:rerun-if-changed={}", list.display());
     let text = fs::read_to_string(&list)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", list.display(), e)));
+    let default_level = OPT_LEVELS.iter().position(|l| *l == OPT_LEVEL).unwrap();
     let new_unit = || Unit {
         sources: Vec::new(),
-        opt_level: OPT_LEVEL,
+        opt_level: default_level,
     };
     let mut units = vec![new_unit()];
     for line in text.lines().map(str::trim) {
@@ -103,9 +117,17 @@ fn read_units(root: &Path) -> Vec<Unit> {
         if line.is_empty() {
             units.push(new_unit());
         } else if let Some(level) = line.strip_prefix(OPT_LEVEL_LINE) {
-            unit.opt_level = level.trim().parse().unwrap_or_else(|_| {
-                fail(&format!("sources.txt: `{}` needs a number", line));
-            });
+            let level = level.trim();
+            unit.opt_level = OPT_LEVELS
+                .iter()
+                .position(|l| *l == level)
+                .unwrap_or_else(|| {
+                    fail(&format!(
+                        "sources.txt: `{}` needs one of the levels {}",
+                        line,
+                        OPT_LEVELS.join(", ")
+                    ))
+                });
         } else if !line.starts_with('#') {
             unit.sources.push(line.replace('\\', "/"));
         }
@@ -114,7 +136,7 @@ fn read_units(root: &Path) -> Vec<Unit> {
     if !units.iter().any(|u| u.sources.iter().any(|s| s == BRIDGE_SOURCE)) {
         units.push(Unit {
             sources: vec![BRIDGE_SOURCE.to_string()],
-            opt_level: OPT_LEVEL,
+            opt_level: default_level,
         });
     }
     units

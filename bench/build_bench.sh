@@ -3,9 +3,11 @@
 # libraries (bench/baseline-macros, with its three dependencies), interleaved in one run: for
 # each profile (dev, release) and job limit (cargo's default, -j1), every round builds both from
 # an empty target folder, in alternating order. Prints the median wall and CPU (user + system)
-# time of each and the ratios ours / baseline.
+# time of each and the ratios ours / baseline. With BEFORE, the macro crate of that checkout (an
+# export of the commit before a change, say) is built in the same rounds too, and the ratios of
+# this checkout's times to its times follow.
 #
-#   bash bench/build_bench.sh [ROUNDS]      default 3 rounds
+#   bash bench/build_bench.sh [ROUNDS] [BEFORE]      default 3 rounds
 #
 # Crates come from Debian's packaged sources (scripts/offline_cargo.sh); cc is built as part of
 # our clean build, as a user's first build would.
@@ -13,6 +15,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROUNDS="${1:-3}"
+BEFORE="${2:+$(cd "$2" && pwd)}"
+NAMES=(ours baseline)
+[ -n "$BEFORE" ] && NAMES+=(before)
 export PATH="$HOME/.cargo/bin:$PATH"
 source "$ROOT/scripts/offline_cargo.sh"
 use_offline_cargo "$ROOT"
@@ -29,11 +34,11 @@ build() {
   local name="$1" profile="$2" jobs="$3" args=()
   [ "$profile" = release ] && args+=(--release)
   [ "$jobs" = 1 ] && args+=(-j 1)
-  if [ "$name" = ours ]; then
-    args+=(--manifest-path "$ROOT/Cargo.toml" -p quillow-macros)
-  else
-    args+=(--manifest-path "$ROOT/bench/baseline-macros/Cargo.toml")
-  fi
+  case "$name" in
+    ours) args+=(--manifest-path "$ROOT/Cargo.toml" -p quillow-macros) ;;
+    before) args+=(--manifest-path "$BEFORE/Cargo.toml" -p quillow-macros) ;;
+    *) args+=(--manifest-path "$ROOT/bench/baseline-macros/Cargo.toml") ;;
+  esac
   rm -rf "$WORK/target"
   local TIMEFORMAT="%R %U %S" times
   times="$({ time CARGO_TARGET_DIR="$WORK/target" cargo build --quiet "${args[@]}" >&2; } 2>&1)" ||
@@ -46,22 +51,31 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 for round in $(seq "$ROUNDS"); do
   for profile in dev release; do
     for jobs in default 1; do
-      if [ $((round % 2)) -eq 1 ]; then order=(ours baseline); else order=(baseline ours); fi
+      # Each crate goes first in turn.
+      first=$((round % ${#NAMES[@]}))
+      order=("${NAMES[@]:first}" "${NAMES[@]:0:first}")
       for name in "${order[@]}"; do build "$name" "$profile" "$jobs"; done
     done
   done
   echo "round $round done" >&2
 done
 
-printf '\n%-8s %-8s %10s %10s %8s %10s %10s %8s\n' profile jobs "wall ours" baseline ratio \
-  "CPU ours" baseline ratio
-for profile in dev release; do
-  for jobs in default 1; do
-    ow=$(cut -d' ' -f1 "$WORK/ours-$profile-$jobs" | median)
-    bw=$(cut -d' ' -f1 "$WORK/baseline-$profile-$jobs" | median)
-    oc=$(cut -d' ' -f2 "$WORK/ours-$profile-$jobs" | median)
-    bc=$(cut -d' ' -f2 "$WORK/baseline-$profile-$jobs" | median)
-    awk -v p="$profile" -v j="$jobs" -v ow="$ow" -v bw="$bw" -v oc="$oc" -v bc="$bc" 'BEGIN {
-      printf "%-8s %-8s %9.2fs %9.2fs %8.2f %9.2fs %9.2fs %8.2f\n", p, j, ow, bw, ow / bw, oc, bc, oc / bc }'
+# table OTHER: the medians of ours and OTHER, and their ratios, per profile and job limit.
+table() {
+  local other="$1" profile jobs ow bw oc bc
+  printf '\n%-8s %-8s %10s %10s %8s %10s %10s %8s\n' profile jobs "wall ours" "$other" ratio \
+    "CPU ours" "$other" ratio
+  for profile in dev release; do
+    for jobs in default 1; do
+      ow=$(cut -d' ' -f1 "$WORK/ours-$profile-$jobs" | median)
+      bw=$(cut -d' ' -f1 "$WORK/$other-$profile-$jobs" | median)
+      oc=$(cut -d' ' -f2 "$WORK/ours-$profile-$jobs" | median)
+      bc=$(cut -d' ' -f2 "$WORK/$other-$profile-$jobs" | median)
+      awk -v p="$profile" -v j="$jobs" -v ow="$ow" -v bw="$bw" -v oc="$oc" -v bc="$bc" 'BEGIN {
+        printf "%-8s %-8s %9.2fs %9.2fs %8.2f %9.2fs %9.2fs %8.2f\n", p, j, ow, bw, ow / bw, oc, bc, oc / bc }'
+    done
   done
-done
+}
+
+table baseline
+[ -z "$BEFORE" ] || table before

@@ -7,14 +7,14 @@
 # `cargo build` of quillow-macros makes, linked into the benchmarks; `cargo:DIR` is the same for
 # the checkout in DIR (say, an export of the commit before a change), benchmarks included.
 #
-#   bash bench/opt_levels.sh [ROUNDS] [LEVEL...]     default: 5 rounds, cargo -O1 -O2 -O3
+#   bash bench/opt_levels.sh [ROUNDS] [LEVEL...]     default: 5 rounds, cargo -Og -O1 -O2 -O3
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROUNDS="${1:-5}"
 shift || true
 LEVELS=("$@")
-[ ${#LEVELS[@]} -eq 0 ] && LEVELS=(cargo -O1 -O2 -O3)
+[ ${#LEVELS[@]} -eq 0 ] && LEVELS=(cargo -Og -O1 -O2 -O3)
 printf '%s\n' "${LEVELS[@]}" | grep -qx -- -O2 || LEVELS=(-O2 "${LEVELS[@]}")
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT

@@ -7,7 +7,7 @@
  * followed by the records of its content and says how many there are, plus one byte blob that
  * holds the texts of identifiers and literals. Spans cross as small integers: they index a span
  * table that exists only on the Rust side, and 0 is the call site. The core never sees a
- * compiler type, and the Rust side never makes a decision about the tokens.
+ * compiler type, and the Rust side never makes a decision about the output.
  *
  * Plain C on purpose: both sides must agree on the layout without sharing a language.
  */
@@ -35,7 +35,9 @@ extern "C" {
  * Output only, with QUILLOW_INPUT_REUSE: the record is the very tree received with this span id,
  * unchanged, content included. Nothing else of it is filled in: a group's content does not
  * follow (value is 0) and there is no text. The Rust side hands back the tree it kept, which
- * spares rebuilding it token by token through the compiler.
+ * spares rebuilding it token by token through the compiler. It also sends a function's body as
+ * an empty group with the body's spans when the core cannot read the content differently, and
+ * takes the one reuse of that group for the real body (or expands again in full without one).
  */
 #define QUILLOW_FLAG_REUSE 4u
 

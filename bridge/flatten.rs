@@ -1,9 +1,10 @@
 //! `proc_macro` token streams written as flat buffers, with their spans kept in a table.
 
 use std::fmt;
+use std::fmt::Write as _;
 use std::io::Write;
 
-use proc_macro::{Delimiter, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{Delimiter, Group, Spacing, Span, TokenStream, TokenTree};
 
 use crate::ffi::{self, Flat, Record};
 
@@ -70,12 +71,58 @@ fn push_text(flat: &mut Flat, record: &mut Record, token: &dyn fmt::Display) -> 
     Some(())
 }
 
-/// Writes `stream` in preorder. Groups are walked with an explicit stack of iterators, so any
-/// nesting depth costs heap only. None when a count outgrows the 32-bit fields.
-pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
-    let mut flat = Flat::default();
+// Writes the record of one tree and keeps the tree by its span id. A group's record says it has
+// no content; the caller walks the content, or leaves it out on purpose.
+fn push_tree(flat: &mut Flat, spans: &mut Spans, tree: TokenTree) -> Option<()> {
+    let mut r = Record::default();
+    match &tree {
+        TokenTree::Group(g) => {
+            r.kind = ffi::KIND_GROUP;
+            r.sub = delimiter_code(g.delimiter());
+            r.span = spans.add(g.span())?;
+            r.open = spans.add(g.span_open())?;
+            r.close = spans.add(g.span_close())?;
+        }
+        TokenTree::Ident(i) => {
+            r.kind = ffi::KIND_IDENT;
+            r.span = spans.add(i.span())?;
+            push_text(flat, &mut r, i)?;
+        }
+        TokenTree::Punct(p) => {
+            r.kind = ffi::KIND_PUNCT;
+            r.span = spans.add(p.span())?;
+            r.value = p.as_char() as u32;
+            if p.spacing() == Spacing::Joint {
+                r.flags = ffi::FLAG_JOINT;
+            }
+        }
+        TokenTree::Literal(l) => {
+            r.kind = ffi::KIND_LITERAL;
+            r.sub = ffi::LIT_UNKNOWN;
+            r.span = spans.add(l.span())?;
+            push_text(flat, &mut r, l)?;
+        }
+    }
+    if r.kind != ffi::KIND_GROUP {
+        r.open = r.span;
+        r.close = r.span;
+    }
+    spans.trees[r.span as usize] = Some(tree);
+    flat.records.push(r);
+    Some(())
+}
+
+// Writes `stream` in preorder as the content of the group record at `owner` (or at the top
+// level). Groups are walked with an explicit stack of iterators, so any nesting depth costs heap
+// only. None when a count outgrows the 32-bit fields.
+fn walk(
+    flat: &mut Flat,
+    spans: &mut Spans,
+    stream: TokenStream,
+    owner: Option<usize>,
+) -> Option<()> {
     // Each level: the iterator over a stream and the index of the group record that owns it.
-    let mut stack = vec![(stream.into_iter(), None::<usize>)];
+    let mut stack = vec![(stream.into_iter(), owner)];
     while let Some((iter, owner)) = stack.last_mut() {
         let tree = match iter.next() {
             Some(tree) => tree,
@@ -88,42 +135,110 @@ pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
                 continue;
             }
         };
-        let mut r = Record::default();
-        match &tree {
-            TokenTree::Group(g) => {
-                r.kind = ffi::KIND_GROUP;
-                r.sub = delimiter_code(g.delimiter());
-                r.span = spans.add(g.span())?;
-                r.open = spans.add(g.span_open())?;
-                r.close = spans.add(g.span_close())?;
-                stack.push((g.stream().into_iter(), Some(flat.records.len())));
-            }
-            TokenTree::Ident(i) => {
-                r.kind = ffi::KIND_IDENT;
-                r.span = spans.add(i.span())?;
-                push_text(&mut flat, &mut r, i)?;
-            }
-            TokenTree::Punct(p) => {
-                r.kind = ffi::KIND_PUNCT;
-                r.span = spans.add(p.span())?;
-                r.value = p.as_char() as u32;
-                if p.spacing() == Spacing::Joint {
-                    r.flags = ffi::FLAG_JOINT;
+        let content = match &tree {
+            TokenTree::Group(g) => Some(g.stream()),
+            _ => None,
+        };
+        let index = flat.records.len();
+        push_tree(flat, spans, tree)?;
+        if let Some(content) = content {
+            stack.push((content.into_iter(), Some(index)));
+        }
+    }
+    Some(())
+}
+
+/// Writes `stream` in preorder, every group with its content.
+pub fn flatten(stream: TokenStream, spans: &mut Spans) -> Option<Flat> {
+    let mut flat = Flat::default();
+    walk(&mut flat, spans, stream, None)?;
+    Some(flat)
+}
+
+/// The item as written for the core, and the span id of its body when the body went without its
+/// content (see `flatten_item`).
+pub struct Item {
+    pub flat: Flat,
+    pub opaque_body: Option<u32>,
+    /// The span ids of the item's top-level trees, to write the item again in full.
+    top_level: Vec<u32>,
+}
+
+impl Item {
+    /// The item as received, from the trees kept in `spans`.
+    pub fn stream(&self, spans: &Spans) -> Option<TokenStream> {
+        self.top_level.iter().map(|&id| spans.tree(id)).collect()
+    }
+}
+
+/// Writes the item like `flatten`, except that a final brace group whose content nothing in the
+/// core can read differently is written as an empty group with the body's own span ids. The
+/// core then handles `{}` and, where it hands the body back unchanged, names it for reuse, so
+/// the real body comes back without its tokens ever crossing: the body is most of the input,
+/// and walking it is most of the bridge's cost. The caller must check that the output hands
+/// the body back exactly once and otherwise write the item again in full.
+pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
+    let trees: Vec<TokenTree> = stream.into_iter().collect();
+    let mut item = Item {
+        flat: Flat::default(),
+        opaque_body: None,
+        top_level: Vec::with_capacity(trees.len()),
+    };
+    let last = trees.len().wrapping_sub(1);
+    let mut is_async = false;
+    for (i, tree) in trees.into_iter().enumerate() {
+        let index = item.flat.records.len();
+        let content = match &tree {
+            TokenTree::Group(g) if i == last && g.delimiter() == Delimiter::Brace => {
+                if body_may_matter(g, is_async) {
+                    Some(g.stream())
+                } else {
+                    None
                 }
             }
-            TokenTree::Literal(l) => {
-                r.kind = ffi::KIND_LITERAL;
-                r.sub = ffi::LIT_UNKNOWN;
-                r.span = spans.add(l.span())?;
-                push_text(&mut flat, &mut r, l)?;
-            }
+            TokenTree::Group(g) => Some(g.stream()),
+            _ => None,
+        };
+        let opaque = matches!(tree, TokenTree::Group(_)) && content.is_none();
+        push_tree(&mut item.flat, spans, tree)?;
+        let r = item.flat.records[index];
+        item.top_level.push(r.span);
+        if r.kind == ffi::KIND_IDENT && r.flags == 0 {
+            let start = r.text_offset as usize;
+            is_async |= &item.flat.text[start..start + r.text_len as usize] == b"async";
         }
-        if r.kind != ffi::KIND_GROUP {
-            r.open = r.span;
-            r.close = r.span;
+        if opaque {
+            item.opaque_body = Some(r.span);
+        } else if let Some(content) = content {
+            walk(&mut item.flat, spans, content, Some(index))?;
         }
-        spans.trees[r.span as usize] = Some(tree);
-        flat.records.push(r);
     }
-    Some(flat)
+    Some(item)
+}
+
+// Whether the core may read the content of the body `g` of an item, from its top level alone:
+// inner attributes at its start (the strict path moves them out of the body), the words that
+// shape a future returned by a function that is not `async` (a tail `async` block, an inner
+// `async fn`, a call of `...::pin`), or a group from a macro capture, which may hold any of
+// these. A `const fn` is not tested here: its refusal drops the body, so the caller's check
+// writes it again in full, and a body that does not parse is then wrapped rather than refused.
+fn body_may_matter(g: &Group, is_async: bool) -> bool {
+    let mut word = String::new();
+    let mut starts_with_hash = false;
+    for (i, tree) in g.stream().into_iter().enumerate() {
+        match &tree {
+            TokenTree::Punct(p) if i == 0 => starts_with_hash = p.as_char() == '#',
+            TokenTree::Punct(p) if i == 1 && starts_with_hash && p.as_char() == '!' => return true,
+            TokenTree::Group(g) if g.delimiter() == Delimiter::None => return true,
+            TokenTree::Ident(ident) if !is_async => {
+                word.clear();
+                let _ = write!(word, "{}", ident);
+                if word == "async" || word == "pin" {
+                    return true;
+                }
+            }
+            _ => {}
+        }
+    }
+    false
 }

@@ -1,10 +1,9 @@
 #include "syntax/symbol.h"
 
 #include <cstring>
-#include <deque>
-#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -19,7 +18,8 @@ static_assert(sym::reserved_count == 52, "the language has 52 reserved words");
 
 }  // namespace
 
-// Texts live in large chunks that never move, so the string_views handed out stay valid.
+// Texts live in large chunks that never move, so the string_views handed out stay valid: a chunk
+// is a vector whose buffer stays where it is when the list of chunks grows and moves it.
 class SymbolTable {
  public:
   SymbolTable() {
@@ -60,13 +60,12 @@ class SymbolTable {
 
   std::string_view store(std::string_view text) {
     if (text.size() > kChunk / 4) {
-      chunks_.emplace_back(new char[text.size()]);
-      std::memcpy(chunks_.back().get(), text.data(), text.size());
-      return {chunks_.back().get(), text.size()};
+      chunks_.emplace_back(text.begin(), text.end());
+      return {chunks_.back().data(), text.size()};
     }
     if (used_ + text.size() > kChunk) {
-      chunks_.emplace_back(new char[kChunk]);
-      current_ = chunks_.back().get();
+      chunks_.emplace_back(kChunk);
+      current_ = chunks_.back().data();
       used_ = 0;
     }
     char* at = current_ + used_;
@@ -77,7 +76,7 @@ class SymbolTable {
 
   std::vector<std::string_view> texts_;
   std::unordered_map<std::string_view, uint32_t> index_;
-  std::deque<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::vector<char>> chunks_;
   char* current_ = nullptr;
   size_t used_ = kChunk;
 };

@@ -8,6 +8,7 @@
 #include "bridge/abi.h"
 #include "bridge/flat.h"
 #include "syntax/diagnostics.h"
+#include "syntax/lexer.h"
 #include "syntax/symbol.h"
 
 namespace quillow::bridge {
@@ -457,6 +458,52 @@ TEST(BridgeExpand, TheReuseOptionIsHonouredAndCheckedThroughTheGuard) {
   input.options = 2;
   expect_same(run(&input, &identity, spans),
               compile_error_at_call_site(msg::bridge_malformed_tokens));
+}
+
+// The Rust side may send a function's body as its brace group alone, without content, and then
+// needs the real entry to hand that group back by reuse exactly once; otherwise it expands the
+// item again in full. Ordinary functions must take the single expansion, and only outputs that
+// drop the body (a refusal, an error) the second one.
+TEST(BridgeExpand, ABodySentWithoutContentComesBackByReuseExactlyOnce) {
+  struct Case {
+    const char* args;
+    const char* item;
+    int reuses;
+  } cases[] = {
+      {"", "fn f(x: u8) -> u8 { x + 1 }", 1},
+      {"err, ret", "async fn g(&self, n: u32) -> Result<u32, E> { Ok(n) }", 1},
+      {"level = \"debug\", skip(t), fields(a = 1)",
+       "/// Doc.\n#[inline] pub(crate) unsafe fn h<T: Clone>(t: T) where T: Copy { let _ = t; }",
+       1},
+      {"", "fn never() -> ! { loop {} }", 1},
+      {"", "const fn k() -> u8 { 1 }", 0},
+      {"", "struct S { a: u8 }", 0},
+      {"level = ", "fn bad_args() {}", 0},
+  };
+  for (const Case& c : cases) {
+    SymbolScope scope;
+    SourceMap map;
+    TokenStream args = std::move(lex(map, "args", c.args)).value();
+    TokenStream item = std::move(lex(map, "item", c.item)).value();
+    std::vector<Token>& tokens = item.records_vector();
+    size_t body = 0;
+    for (size_t i = 0; i < tokens.size(); i += tokens[i].extent()) body = i;
+    ASSERT_TRUE(tokens[body].is_group(Delimiter::Brace)) << c.item;
+    tokens.resize(body + 1);
+    tokens[body].value = 0;
+    Buffer a = encode(args), i = encode(item);
+    const uint32_t spans = std::max(max_span(args), max_span(item)) + 1;
+    QuillowInput input{QUILLOW_ABI_VERSION, spans, a.view(), i.view(), QUILLOW_INPUT_REUSE};
+    QuillowOutput* out = quillow_expand(&input);
+    ASSERT_NE(out, nullptr);
+    int reuses = 0;
+    for (size_t k = 0; k < out->tokens.record_count; ++k) {
+      const QuillowRecord& r = out->tokens.records[k];
+      reuses += r.span == tokens[body].span.id && (r.flags & QUILLOW_FLAG_REUSE) != 0;
+    }
+    quillow_free(out);
+    EXPECT_EQ(reuses, c.reuses) << c.args << " / " << c.item;
+  }
 }
 
 }  // namespace

@@ -52,6 +52,24 @@ TEST(SymbolScope, ForgetsOnlyWhatItInterned) {
   EXPECT_EQ(intern("fn"), sym::kw_fn);
 }
 
+// The table hands out views of its storage: they must survive the storage growing, through many
+// chunks and texts too long to share one.
+TEST(SymbolScope, TextsStayWhereTheyWereAsTheTableGrows) {
+  SymbolScope scope;
+  std::vector<std::string> texts;
+  std::vector<std::string_view> views;
+  std::vector<Symbol> symbols;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back("name_" + std::to_string(i) + std::string(i % 100 == 0 ? 20000 : 40, 'x'));
+    symbols.push_back(intern(texts.back()));
+    views.push_back(symbols.back().text());
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(views[i], texts[i]) << i;
+    ASSERT_EQ(intern(texts[i]), symbols[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quillow
 

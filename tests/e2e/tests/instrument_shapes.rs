@@ -165,11 +165,12 @@ fn unsafe_extern_and_raw_identifier_functions() {
 
 /// Doubles its argument.
 ///
-/// The doc comment and the attributes around the instrumented function stay on it.
-#[instrument]
+/// The doc comment and the attributes around the instrumented function stay on it, and the
+/// inner attribute covers the whole function: the skipped parameter is used nowhere.
+#[instrument(skip(spare))]
 #[inline]
 #[must_use]
-fn documented(x: u8) -> u8 {
+fn documented(x: u8, spare: u8) -> u8 {
     #![allow(unused_variables, unused_mut)]
     let mut unused = 1;
     x * 2
@@ -177,7 +178,7 @@ fn documented(x: u8) -> u8 {
 
 #[test]
 fn doc_comments_and_inner_attributes() {
-    let (v, recorder) = record(|| documented(21));
+    let (v, recorder) = record(|| documented(21, 0));
     assert_eq!(v, 42);
     recorder.span("documented").assert_field("x", 21);
 }
