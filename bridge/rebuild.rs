@@ -29,23 +29,72 @@ fn text<'a>(blob: &'a [u8], r: &Record) -> Option<&'a str> {
     std::str::from_utf8(bytes).ok()
 }
 
-// `Punct::new` panics on any other character, so it is checked before.
+// `Punct::new` panics on any other character, so it is checked before. A `match` rather than a
+// string search: this crate is mostly built unoptimised, where the search costs many calls.
 fn is_punct_char(c: char) -> bool {
-    "=<>!~+-*/%^&|@.,;:#$?'".contains(c)
+    matches!(
+        c,
+        '=' | '<'
+            | '>'
+            | '!'
+            | '~'
+            | '+'
+            | '-'
+            | '*'
+            | '/'
+            | '%'
+            | '^'
+            | '&'
+            | '|'
+            | '@'
+            | '.'
+            | ','
+            | ';'
+            | ':'
+            | '#'
+            | '$'
+            | '?'
+            | '\''
+    )
 }
 
 // The core checks identifiers fully (Unicode classes included); this cheap check keeps obvious
 // garbage away from `Ident::new`, which would panic. Anything subtler that slips through is
-// caught by the unwinding guard in `lib.rs`.
+// caught by the unwinding guard in `lib.rs`. It runs for every identifier the core writes, so
+// ASCII names, nearly all of them, take a plain loop over the bytes: unoptimised, as this crate
+// mostly is, an iterator costs a few calls per character.
 fn plausible_ident(name: &str, raw: bool) -> bool {
+    let chars_ok = match ascii_ident(name.as_bytes()) {
+        Some(ok) => ok,
+        None => unicode_ident(name),
+    };
+    chars_ok && (!raw || !matches!(name, "_" | "self" | "Self" | "super" | "crate"))
+}
+
+// Whether an ASCII name is an identifier; None when the name holds other characters.
+fn ascii_ident(bytes: &[u8]) -> Option<bool> {
+    let mut ok = !bytes.is_empty();
+    let mut i = 0;
+    while i < bytes.len() {
+        let b = bytes[i];
+        if b >= 0x80 {
+            return None;
+        }
+        let word = matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'_' | b'0'..=b'9');
+        // Digits sort below the other word characters, and cannot start a name.
+        ok = ok && word && (i > 0 || b > b'9');
+        i += 1;
+    }
+    Some(ok)
+}
+
+fn unicode_ident(name: &str) -> bool {
     let mut chars = name.chars();
     let first_ok = match chars.next() {
         Some(c) => c == '_' || c.is_alphabetic(),
         None => false,
     };
-    let rest_ok = chars.all(|c| c == '_' || c.is_alphanumeric());
-    let raw_ok = !raw || !matches!(name, "_" | "self" | "Self" | "super" | "crate");
-    first_ok && rest_ok && raw_ok
+    first_ok && chars.all(|c| c == '_' || c.is_alphanumeric())
 }
 
 fn kind_of(tree: &TokenTree) -> u8 {
@@ -140,4 +189,35 @@ pub fn rebuild(records: &[Record], blob: &[u8], spans: &Spans) -> Option<TokenSt
         i += 1;
     }
     Some(stack.pop()?.trees.into_iter().collect())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::plausible_ident;
+
+    #[test]
+    fn identifiers_are_told_from_garbage_by_either_path() {
+        let cases = [
+            ("a", false, true),
+            ("_", false, true),
+            ("_0", false, true),
+            ("Abc_9", false, true),
+            ("type", true, true),
+            ("größe", false, true),
+            ("数", false, true),
+            ("", false, false),
+            ("0a", false, false),
+            ("a-b", false, false),
+            ("a b", false, false),
+            ("r#a", false, false),
+            ("a\u{e9}-", false, false),
+            ("9\u{e9}", false, false),
+            ("self", true, false),
+            ("_", true, false),
+            ("crate", true, false),
+        ];
+        for (name, raw, ok) in cases {
+            assert_eq!(plausible_ident(name, raw), ok, "{:?} raw {}", name, raw);
+        }
+    }
 }
