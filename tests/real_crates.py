@@ -8,7 +8,8 @@ that `macro_rules!` transcribers write included. Both copies get `quillow` as a 
 `extern crate quillow;`, and are checked with `cargo check`; every diagnostic that only the
 instrumented copy has (by level, code, message, file and line: the attribute is written on the
 line of the function, so lines stay) is a finding. Left alone: `const fn`s (the attribute
-refuses them), functions in a `macro_rules!` matcher and bodiless declarations.
+refuses them), functions in a `macro_rules!` matcher or in the input of a macro invocation (whose
+matcher may not take an attribute there) and bodiless declarations.
 
 Usage: real_crates.py [CRATE...]   (default: the crates of CRATES that the machine has)
 Exits non-zero when a crate has a finding or its unmodified copy does not build.
@@ -58,6 +59,14 @@ CRATES = {
     "regex": [],
     "anyhow": [],
     "tiny-keccak": ["sha3", "keccak", "shake"],
+    "serde": ["derive", "rc"],
+    "serde_derive": [],
+    "hashbrown": ["raw", "rayon", "serde"],
+    "indexmap": ["rayon", "serde"],
+    "rayon-core": [],
+    "rayon": [],
+    "bumpalo": ["collections", "boxed"],
+    "cc": [],
 }
 
 # Parameter types recorded as values: a function taking only these gets the attribute without
@@ -72,6 +81,9 @@ VALUE_TYPES = {
 # and an error that a type lacks the Debug or Display the recording needs is expected.
 PROBE_ARGS = os.environ.get("QUILLOW_REAL_CRATES_ARGS")
 NOT_RECORDABLE = re.compile(r"implement `(std::fmt::|core::fmt::)?(Debug|Display)`|to implement `Value`")
+
+# QUILLOW_REAL_CRATES_RUST=/usr/bin: the folder of another cargo and rustc to check with.
+RUST = os.environ.get("QUILLOW_REAL_CRATES_RUST")
 
 TOKEN = re.compile(
     r"""(?P<ws>\s+)
@@ -151,6 +163,17 @@ def matcher_tokens(toks, pairs):
     return inside
 
 
+def invocation_tokens(toks, pairs):
+    """Indices of the tokens inside macro invocations, whose matchers may not take an attribute
+    before `fn`; cfg_if!, which passes its items through, excepted."""
+    inside = set()
+    for i in range(1, len(toks) - 1):
+        if toks[i][1] == "!" and toks[i - 1][0] == "ident" and i + 1 in pairs:
+            if toks[i - 1][1] not in ("macro_rules", "cfg_if"):
+                inside.update(range(i + 1, pairs[i + 1] + 1))
+    return inside
+
+
 def item_start(toks, pairs, i):
     """Index of the first token of the function item whose `fn` is at I, or None for a const fn."""
     j = i
@@ -166,19 +189,15 @@ def item_start(toks, pairs, i):
             j -= 2
         elif t in ("*", "?") and toks[j - 2][1] == ")" and pairs.get(j - 2) == j - 5:
             return None  # `$($constness)*`, qualifiers that may well be `const`
-        elif t == "}" and pairs.get(j - 1) == j - 3 and toks[j - 2][0] == "ident":
-            if toks[j - 2][1] == "const":  # `pub {const} fn`, which a macro reads
-                return None
-            j -= 3
         else:
             break
     return j
 
 
-def body_kind(toks, pairs, i, limit):
+def body_kind(toks, pairs, i):
     """'body', 'none' (ends in `;`) or 'fragment' (a `$block` or the end of the group)."""
     k, angle = i + 2, 0
-    while k < limit:
+    while k < len(toks):
         t = toks[k][1]
         if t == "<":
             angle += 1
@@ -190,7 +209,7 @@ def body_kind(toks, pairs, i, limit):
             return "body"
         elif t == ";" and not angle:
             return "none"
-        elif t in ("}", ")", "]") and k not in pairs:
+        elif t in ("}", ")", "]"):  # the end of the group around the function
             break
         if t in "([{" and k in pairs:
             k = pairs[k]
@@ -230,7 +249,7 @@ def instrument_text(text):
     """TEXT with the attribute before every function; returns (text, functions instrumented)."""
     toks = tokenize(text)
     pairs = match_groups(toks)
-    skip = matcher_tokens(toks, pairs)
+    skip = matcher_tokens(toks, pairs) | invocation_tokens(toks, pairs)
     inserts = []
     for i, (kind, t, _) in enumerate(toks):
         if t != "fn" or i in skip or i + 2 >= len(toks):
@@ -240,7 +259,7 @@ def instrument_text(text):
         if not named:
             continue  # a function pointer type
         start = item_start(toks, pairs, i)
-        if start is None or body_kind(toks, pairs, i + (nxt[1] == "$"), len(toks)) == "none":
+        if start is None or body_kind(toks, pairs, i + (nxt[1] == "$")) == "none":
             continue
         if PROBE_ARGS is not None:
             attr = "#[::quillow::instrument(%s)]" % PROBE_ARGS
@@ -295,7 +314,7 @@ def copy_crate(src, dst, instrument, features):
 
 def check(crate_dir, features):
     """Runs cargo check; returns (ok, Counter of diagnostics, their rendered texts)."""
-    cmd = ["cargo", "check", "--lib", "--message-format=json", "--quiet", "-j", "6"]
+    cmd = [os.path.join(RUST, "cargo") if RUST else "cargo", "check", "--lib", "--message-format=json", "--quiet", "-j", "6"]
     if features:
         cmd += ["--features", ",".join(features)]
     # Lints capped at warnings: old crates deny lints that newer compilers added, and a warning
@@ -303,8 +322,10 @@ def check(crate_dir, features):
     # Each copy has a target folder of its own: cargo names a workspace's own package by its path
     # relative to the workspace, so both copies would share one fingerprint and the second check
     # would find the first one's result fresh.
-    target = WORK / ("target-" + crate_dir.parent.name)
+    target = WORK / ("target-" + crate_dir.parent.name + ("-" + RUST.replace("/", "-") if RUST else ""))
     env = dict(os.environ, CARGO_TARGET_DIR=str(target), RUSTFLAGS="--cap-lints=warn")
+    if RUST:
+        env["RUSTC"] = os.path.join(RUST, "rustc")
     proc = subprocess.run(cmd, cwd=crate_dir, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
     diags, rendered = Counter(), {}
@@ -331,12 +352,45 @@ def crate_source(name):
     return found[-1] if found else None
 
 
+# The rewriter on its own: each text with `@` where the attribute must go (skip_all unless the
+# parameters are values, written `@@`), so a fault shows as a missed or a misplaced function
+# rather than as a compile error or a silently smaller check.
+REWRITES = [
+    ("@pub fn a(x: &T) {} @pub(crate) fn b(&self) {} @pub(in crate::m) unsafe fn c() {}", None),
+    ("@async fn a() {} @unsafe extern \"C\" fn b() {} @@fn c(n: u8, s: &'a str) -> u8 { n }", None),
+    ("const fn a() {} pub const unsafe fn b() {} trait T { fn c(); @fn d() {} }", None),
+    ("extern \"C\" { fn a(x: u8); } type F = fn(u8) -> u8; fn b() -> Foo<{ N }> ;", None),
+    ("// fn a() {}\n/* fn /* b() {} */ */ const S: &str = \"fn c() {}\"; let r = r#\"fn d() {}\"#;", None),
+    ("@fn a<'a>(c: char) where T: Fn() -> u8 { let x = '{'; fn_like!(fn b() {}) }", None),
+    ("macro_rules! m { ($v:vis fn $n:ident) => { @$v fn $n() {} @pub fn g() $b }; }", None),
+    ("macro_rules! m { () => { pub $($c)* fn n() {} fn $n(&self) -> u8; } }", None),
+    ("cfg_if! { if #[cfg(x)] { @fn a() {} } else { @fn a() {} } }", None),
+]
+
+
+def self_test():
+    """Checks the rewriter against REWRITES; returns the number of cases that failed."""
+    failed = 0
+    for expected, _ in REWRITES:
+        text = expected.replace("@@", "").replace("@", "")
+        want = expected.replace("@@", "#[::quillow::instrument] ").replace(
+            "@", "#[::quillow::instrument(skip_all)] ")
+        got, count = instrument_text(text)
+        if got != want or count != expected.count("@") - expected.count("@@"):
+            print(f"rewriter: {text!r}\n  expected {want!r}\n  got      {got!r}")
+            failed += 1
+    return failed
+
+
 def main(names):
     failed, total = [], 0
+    if self_test():
+        return 1
     for name in names or CRATES:
         src = crate_source(name)
         if src is None:
-            print(f"{name}: not packaged here, skipped")
+            print(f"{name}: not in {SOURCES} (scripts/test.sh installs its package)")
+            failed.append(name)
             continue
         features = CRATES.get(name, [])
         plain_dir, inst_dir = WORK / "plain" / name, WORK / "instrumented" / name
@@ -357,7 +411,7 @@ def main(names):
         total += count
         print(f"{src.name}: {count} functions instrumented, {sum(new.values())} new diagnostics"
               + (f" ({expected} more of values without Debug or Display)" if expected else ""))
-        for key in sorted(new):
+        for key in sorted(new, key=str):
             print("  " + rendered[key].rstrip().replace("\n", "\n  "))
         if new:
             failed.append(name)
