@@ -11,8 +11,9 @@ line of the function, so lines stay) is a finding. Left alone: `const fn`s (the 
 refuses them), functions in a `macro_rules!` matcher or in the input of a macro invocation (whose
 matcher may not take an attribute there) and bodiless declarations.
 
-Usage: real_crates.py [CRATE...]   (default: the crates of CRATES that the machine has)
-Exits non-zero when a crate has a finding or its unmodified copy does not build.
+Usage: real_crates.py [CRATE...]   (default: the crates of CRATES; any packaged crate may be named)
+Exits non-zero when a crate has a finding, is not packaged here, or its unmodified copy does not
+build. QUILLOW_REAL_CRATES_ARGS and QUILLOW_REAL_CRATES_RUST (below) make it a probe.
 """
 
 import json
@@ -384,7 +385,7 @@ def self_test():
 
 def main(names):
     failed, total = [], 0
-    if self_test():
+    if PROBE_ARGS is None and self_test():
         return 1
     for name in names or CRATES:
         src = crate_source(name)
