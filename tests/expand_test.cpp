@@ -60,9 +60,8 @@ TEST(Expand, AsyncFunction) {
       "::core::module_path!(), "
       "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
       "if false { return ::quillow::__private::fake_return::<()>(); } #[cfg(all())] {} }; "
-      "if !__quillow_attr_span.is_disabled() { "
       "::quillow::Instrument::instrument(__quillow_instrument_future, "
-      "__quillow_attr_span).await } else { __quillow_instrument_future.await } }"));
+      "__quillow_attr_span).await }"));
 }
 
 }  // namespace

@@ -74,9 +74,8 @@ TEST(InstrumentBody, EightForms) {
       "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; let "
       "__quillow_instrument_future = ";
   const std::string outer_tail =
-      " ; if ! __quillow_attr_span . is_disabled () {:: quillow :: Instrument :: instrument "
-      "(__quillow_instrument_future , __quillow_attr_span) . await} else "
-      "{__quillow_instrument_future . await}";
+      " ; :: quillow :: Instrument :: instrument (__quillow_instrument_future , "
+      "__quillow_attr_span) . await";
   struct Row {
     Case c;
     std::string expected;
@@ -157,9 +156,8 @@ TEST(InstrumentBody, FollowsFromRunsBeforeTheFutureTakesTheParameters) {
   EXPECT_EQ(form(true),
             "# [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = S ; if ! "
             "__quillow_attr_span . is_disabled () {F ;} let "
-            "__quillow_instrument_future = async move {body} ; if ! __quillow_attr_span . "
-            "is_disabled () {:: quillow :: Instrument :: instrument (__quillow_instrument_future "
-            ", __quillow_attr_span) . await} else {__quillow_instrument_future . await}");
+            "__quillow_instrument_future = async move {body} ; :: quillow :: Instrument :: "
+            "instrument (__quillow_instrument_future , __quillow_attr_span) . await");
   EXPECT_NE(form(false).find("{__quillow_attr_span = S ; F ; __quillow_attr_guard"),
             std::string::npos);
 }

@@ -135,17 +135,14 @@ TokenStream async_body(const BodyParts& p, const TokenStream& err, const TokenSt
       "  } "
       "}"};
   // The causes are taken before the future is built, since the future may move the parameters
-  // they borrow.
+  // they borrow. The future is instrumented even when the span is disabled, where entering it
+  // does nothing: one `.await` instead of one in each branch of a test of the span spares the
+  // compiler a second await of the future in every asynchronous function.
   static const Template kOuter{
       "#[allow(clippy::used_underscore_binding)] let $span = $span_expr; "
       "$( if !$span.is_disabled() { $follows_from_stmt } )? "
       "let __quillow_instrument_future = $future; "
-      "if !$span.is_disabled() { "
-      "  ::quillow::Instrument::instrument(__quillow_instrument_future, $span) "
-      "      .await "
-      "} else { "
-      "  __quillow_instrument_future.await "
-      "}"};
+      "::quillow::Instrument::instrument(__quillow_instrument_future, $span).await"};
   const Template& t =
       err.empty() ? (ret.empty() ? kPlain : kReturn) : (ret.empty() ? kError : kBoth);
   TokenStream future =

@@ -5,9 +5,5 @@ async fn g () {
       return :: quillow :: __private :: fake_return ::< () > () ;
     } # [cfg (all ())] {}
   } ;
-  if ! __quillow_attr_span . is_disabled () {
-    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-  } else {
-    __quillow_instrument_future . await
-  }
+  :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
 }

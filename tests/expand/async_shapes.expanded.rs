@@ -6,11 +6,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     let __quillow_instrument_future = async move {
       x
     } ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   }
 } fn tail_block_borrowing_nothing () -> impl Future < Output = u8 > {
   async move {
@@ -22,11 +18,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
       :: quillow :: event ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , return = :: quillow :: field :: debug (& x)) ;
       x
     } ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   }
 } fn boxed (x : u8) -> Pin < Box < dyn Future < Output = u8 >>> {
   Box :: pin (async move {
@@ -34,51 +26,31 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
     let __quillow_instrument_future = async move {
       x
     } ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   })
 } fn boxed_std () -> Pin < Box < dyn Future < Output = () >>> {
   std :: boxed :: Box :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_std" ,) ;
     let __quillow_instrument_future = async move {} ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   })
 } fn boxed_global () -> Pin < Box < dyn Future < Output = () >>> {
   :: std :: boxed :: Box :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_global" ,) ;
     let __quillow_instrument_future = async move {} ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   })
 } fn boxed_turbofish () -> Pin < Box < dyn Future < Output = () >>> {
   Box ::< _ >:: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_turbofish" ,) ;
     let __quillow_instrument_future = async move {} ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   })
 } fn boxed_own_box () -> Pin < Box < dyn Future < Output = () >>> {
   MyBox :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "boxed_own_box" ,) ;
     let __quillow_instrument_future = async move {} ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   } , extra)
 } pub fn around (n : u8) -> Pin < Box < dyn Future < Output = Result < u8 , String >> + Send >> {
   #! [allow (unused)] let before = n + 1 ;
@@ -94,22 +66,14 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
         }
       }
     } ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   }) ;
   let after = 2 ;
 } fn twice () -> Pin < Box < dyn Future < Output = () >>> {
   Box :: pin (async move {
     # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "twice" ,) ;
     let __quillow_instrument_future = async move {} ;
-    if ! __quillow_attr_span . is_disabled () {
-      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-    } else {
-      __quillow_instrument_future . await
-    }
+    :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
   }) ;
   Box :: pin (async move {}) ;
 } struct Shop {
@@ -125,11 +89,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
           _self . items . len () + extra
         }
       } ;
-      if ! __quillow_attr_span . is_disabled () {
-        :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
-      } else {
-        __quillow_instrument_future . await
-      }
+      :: quillow :: Instrument :: instrument (__quillow_instrument_future , __quillow_attr_span) . await
     } Box :: pin (run (self , extra))
   }
 }

@@ -8,7 +8,6 @@ use crate::Span;
 /// Runs the body of an instrumented function, given as a closure, once. Taking an `FnOnce`
 /// makes the compiler check the closure as one: a body that returns a borrow taken through a
 /// `&mut` parameter would not compile as an `FnMut`.
-#[inline(always)]
 pub fn call_once<R, F: FnOnce() -> R>(f: F) -> R {
     f()
 }

@@ -3,6 +3,7 @@
 // parser's edition tests, which parse this file).
 
 use quillow::instrument;
+use quillow::Span;
 use std::error::Error;
 use std::fmt;
 
@@ -52,4 +53,10 @@ pub fn async(words: &Words, try: u8) -> u8 {
     let Words { async, await, .. } = *words;
     let dyn = words.dyn;
     async + await + dyn + try + words.try
+}
+
+// The parent is borrowed through paths that the 2015 edition reads as well.
+#[instrument(parent = parent)]
+pub fn adopted(parent: Span) -> bool {
+    parent.is_disabled()
 }

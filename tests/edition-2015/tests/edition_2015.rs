@@ -60,3 +60,13 @@ fn later_keywords_as_names() {
     assert_eq!(got, plain::async(&same, 5));
     recorder.span("async").assert_field("try", 5u64);
 }
+
+#[test]
+fn owned_parent() {
+    let (disabled, recorder) = record(|| {
+        let given = quillow::span!(quillow::Level::INFO, "given");
+        instrumented::adopted(given)
+    });
+    assert!(!disabled);
+    recorder.span("adopted").assert_parent(Some("given"));
+}
