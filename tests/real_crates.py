@@ -13,7 +13,7 @@ matcher may not take an attribute there) and bodiless declarations.
 
 Usage: real_crates.py [CRATE...]   (default: the crates of CRATES; any packaged crate may be named)
 Exits non-zero when a crate has a finding, is not packaged here, or its unmodified copy does not
-build. QUILLOW_REAL_CRATES_ARGS and QUILLOW_REAL_CRATES_RUST (below) make it a probe.
+build. QUILLOW_REAL_CRATES_ARGS, _RUST and _CLIPPY (below) make it a probe.
 """
 
 import json
@@ -85,6 +85,8 @@ NOT_RECORDABLE = re.compile(r"implement `(std::fmt::|core::fmt::)?(Debug|Display
 
 # QUILLOW_REAL_CRATES_RUST=/usr/bin: the folder of another cargo and rustc to check with.
 RUST = os.environ.get("QUILLOW_REAL_CRATES_RUST")
+# QUILLOW_REAL_CRATES_CLIPPY=1: clippy's lints instead of rustc's alone.
+CLIPPY = os.environ.get("QUILLOW_REAL_CRATES_CLIPPY") == "1"
 
 TOKEN = re.compile(
     r"""(?P<ws>\s+)
@@ -315,7 +317,7 @@ def copy_crate(src, dst, instrument, features):
 
 def check(crate_dir, features):
     """Runs cargo check; returns (ok, Counter of diagnostics, their rendered texts)."""
-    cmd = [os.path.join(RUST, "cargo") if RUST else "cargo", "check", "--lib", "--message-format=json", "--quiet", "-j", "6"]
+    cmd = [os.path.join(RUST, "cargo") if RUST else "cargo", "clippy" if CLIPPY else "check", "--lib", "--message-format=json", "--quiet", "-j", "6"]
     if features:
         cmd += ["--features", ",".join(features)]
     # Lints capped at warnings: old crates deny lints that newer compilers added, and a warning
@@ -323,7 +325,8 @@ def check(crate_dir, features):
     # Each copy has a target folder of its own: cargo names a workspace's own package by its path
     # relative to the workspace, so both copies would share one fingerprint and the second check
     # would find the first one's result fresh.
-    target = WORK / ("target-" + crate_dir.parent.name + ("-" + RUST.replace("/", "-") if RUST else ""))
+    target = WORK / ("target-" + crate_dir.parent.name + ("-" + RUST.replace("/", "-") if RUST else "")
+                     + ("-clippy" if CLIPPY else ""))
     env = dict(os.environ, CARGO_TARGET_DIR=str(target), RUSTFLAGS="--cap-lints=warn")
     if RUST:
         env["RUSTC"] = os.path.join(RUST, "rustc")
