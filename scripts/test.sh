@@ -28,9 +28,14 @@ corpus_packages=(librust-serde-dev librust-serde-derive-dev librust-either-dev l
   librust-itoa-dev librust-anyhow-dev librust-byteorder-dev librust-syn-dev librust-quote-dev
   librust-proc-macro2-dev librust-cc-dev librust-hashbrown-dev librust-indexmap-dev
   librust-once-cell-dev librust-rayon-dev librust-rayon-core-dev librust-bumpalo-dev)
+# The crates tests/real_crates.py instruments whole (their dependencies come with them).
+real_crates_packages=(librust-cfg-if-dev librust-unicode-ident-dev librust-log-dev
+  librust-scopeguard-dev librust-smallvec-dev librust-humantime-dev librust-fallible-iterator-dev
+  librust-crc32fast-dev librust-termcolor-dev librust-version-check-dev librust-autocfg-dev
+  librust-memoffset-dev librust-aho-corasick-dev librust-tiny-keccak-dev)
 apt_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 rustc cargo rust-src
   clang libc++-dev libc++abi-dev ccache g++-mingw-w64-x86-64-posix "${offline_cargo_packages[@]}"
-  "${corpus_packages[@]}")
+  "${corpus_packages[@]}" "${real_crates_packages[@]}")
 
 # True when the Debian package is installed (or, for tools, when the tool is on PATH).
 have_package() {
@@ -228,6 +233,7 @@ add_step static-levels "static_level_check"
 add_step panic-loop "panic_loop"
 add_step log-feature "log_feature_check"
 add_step compile-fail "python3 scripts/compile_fail.py"
+add_step real-crates "python3 tests/real_crates.py"
 add_step editions-oracle "python3 tests/parse/editions_oracle.py"
 add_step rustc-bench-check "QUILLOW_BUILD_DIR='$BUILD' python3 bench/rustc/measure.py --check"
 add_step clippy "clippy_check"
