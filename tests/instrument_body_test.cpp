@@ -30,8 +30,8 @@ std::string expand(const Case& c, Fixture& fx) {
     if (std::string_view(c.ret) == "Display") ret->mode = FormatMode::Display;
     if (std::string_view(c.ret) == "warn") ret->explicit_level = Level::warn();
   }
-  BodyParts p{fx.lex("S"),       fx.lex(""), Level::debug(), fx.lex("T"), {},
-              Span::call_site(), c.is_async, &err,           &ret};
+  BodyParts p{fx.lex("S"), fx.lex(""), Level::debug(), fx.lex("T"), {}, Span::call_site(),
+              c.is_async,  &err,       &ret,           nullptr,     {}};
   TokenStream body = fx.lex("{ body }");
   p.body = body;
   p.body_span = body.records_vector()[0].span;
@@ -117,9 +117,9 @@ TEST(InstrumentBody, TemplateTokensOfTheWrapperCarryTheBodySpan) {
   Fixture fx;
   std::optional<EventArgs> none, ret = EventArgs{};
   TokenStream body = fx.lex("{ body }");
-  BodyParts p{fx.lex("S"), fx.lex(""), Level::info(),
-              fx.lex("T"), body,       body.records_vector()[0].span,
-              false,       &none,      &ret};
+  BodyParts p{
+      fx.lex("S"), fx.lex(""), Level::info(), fx.lex("T"), body, body.records_vector()[0].span,
+      false,       &none,      &ret,          nullptr,     {}};
   TokenStream out = instrument_body(p);
   // `let x = (move || {body})();` after the prelude: `let` carries the body's span, and the
   // prelude's `let` the call site.
@@ -149,8 +149,8 @@ TEST(InstrumentBody, FollowsFromRunsBeforeTheFutureTakesTheParameters) {
   TokenStream body = fx.lex("{ body }");
   TokenStream follows = fx.lex("F;");
   auto form = [&](bool is_async) {
-    BodyParts p{fx.lex("S"),       follows,  Level::info(), fx.lex("T"), body,
-                Span::call_site(), is_async, &none,         &none};
+    BodyParts p{fx.lex("S"), follows, Level::info(), fx.lex("T"), body, Span::call_site(),
+                is_async,    &none,   &none,         nullptr,     {}};
     return to_string(instrument_body(p));
   };
   EXPECT_EQ(form(true),

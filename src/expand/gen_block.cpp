@@ -145,6 +145,20 @@ TokenStream follows_from_stmt(const InstrumentArgs& args, const Token& span) {
   return kFollows.expand(Span::call_site(), {{"causes", causes}, {"span", span}});
 }
 
+// `(&a, &b,)` for the bindings that surely exist (not those of a `#[cfg]` parameter), or nothing.
+TokenStream whole_params(const std::vector<ParamField>& params) {
+  TokenStream inner;
+  for (const ParamField& p : params) {
+    if (p.conditional) continue;
+    inner.push(Token::punct('&', Spacing::Alone, Span::call_site()));
+    inner.push(p.binding);
+    inner.push(Token::punct(',', Spacing::Alone, Span::call_site()));
+  }
+  TokenStream out;
+  if (!inner.empty()) out.group(Delimiter::Parenthesis, inner, Span::call_site());
+  return out;
+}
+
 }  // namespace
 
 TokenStream gen_block(TokenSlice body, NodeRef params, bool is_async, InstrumentArgs args,
@@ -163,6 +177,7 @@ TokenStream gen_block(TokenSlice body, NodeRef params, bool is_async, Instrument
       .err_event = &args.err_event,
       .ret_event = &args.ret_event,
       .names = &names,
+      .whole_params = whole_params(fields),
   };
   return instrument_body(parts);
 }

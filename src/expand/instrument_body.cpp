@@ -95,9 +95,27 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   // and a body returning a borrow taken through a `&mut` parameter would not compile. A function
   // of the runtime rather than one defined here: an item inside every function is one more item
   // for the compiler to check, per function.
+  //
+  // A closure of the 2021 edition captures the places it uses, not whole variables: a body that
+  // assigns to a `Copy` field of a parameter taken by value (`g.n = 0`) would assign to the
+  // closure's copy of that field, and the parameter would be dropped with the old value. Naming
+  // every parameter binding whole first makes the closure take each as a whole, as the function
+  // itself does.
   static const Template kCall{"::quillow::__private::call_once(move || $body)"};
+  static const Template kWholeCall{
+      "::quillow::__private::call_once(move || { let _ = $whole; $statements })"};
   const GeneratedNames& n = *p.names;
-  TokenStream call = kCall.expand(p.body_span, {{"body", p.body}});
+  // The wrapped body is one block; the binding goes first among its statements.
+  const Token* first = p.body.data();
+  bool one_block =
+      !p.body.empty() && first->is_group(Delimiter::Brace) && first->extent() == p.body.records();
+  TokenStream call;
+  if (p.whole_params.empty() || !one_block) {
+    call = kCall.expand(p.body_span, {{"body", p.body}});
+  } else {
+    TokenStream statements(TokenSlice::content(first));
+    call = kWholeCall.expand(p.body_span, {{"whole", p.whole_params}, {"statements", statements}});
+  }
   TokenStream level = level_tokens(p.level);
   TokenStream prelude =
       kPrelude.expand(Span::call_site(), {{"level", level},

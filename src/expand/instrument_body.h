@@ -33,6 +33,7 @@ struct BodyParts {
   const std::optional<EventArgs>* err_event = nullptr;
   const std::optional<EventArgs>* ret_event = nullptr;
   const GeneratedNames* names = nullptr;  // the usual names when null
+  TokenStream whole_params;               // `(&a, &b,)`: every parameter binding, or nothing
 };
 
 // The statements and tail expression of the new function body, without its braces.

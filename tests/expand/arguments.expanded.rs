@@ -13,6 +13,7 @@ impl Server {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
     } match :: quillow :: __private :: call_once (move || {
+      let _ = (& self , & id , & password , & peer , & state , & extra ,) ;
       if false {
         return :: quillow :: __private :: fake_return ::< Result < u8 , String > > () ;
       } # [cfg (all ())] {

@@ -389,3 +389,78 @@ fn generic_methods_by_value_receivers_and_recursion() {
     let depth = Some("depth".to_string());
     assert_eq!(parents, [None, depth.clone(), depth.clone(), depth]);
 }
+
+// A parameter taken by value whose `Copy` field the body resets before the parameter drops: the
+// reset must reach the parameter itself, with the body run inside the closure of `err`/`ret` too.
+// Inside that closure rustc takes the reset for a store nobody reads (it does not count the
+// parameter's `Drop`), the one warning such a body gets from the attribute.
+#[allow(unused_assignments)]
+mod whole_parameters {
+    use quillow::instrument;
+    use std::cell::Cell;
+
+    thread_local! {
+        static DROPPED_WITH: Cell<Option<usize>> = const { Cell::new(None) };
+    }
+
+    pub struct Guard {
+        pub n: usize,
+    }
+
+    impl Drop for Guard {
+        fn drop(&mut self) {
+            DROPPED_WITH.with(|d| d.set(Some(self.n)));
+        }
+    }
+
+    impl Guard {
+        #[instrument(skip_all, ret)]
+        pub fn release_self(mut self) -> usize {
+            let n = self.n;
+            self.n = 0;
+            n
+        }
+    }
+
+    #[instrument(skip_all, ret)]
+    pub fn release(mut g: Guard) -> usize {
+        let n = g.n;
+        g.n = 0;
+        n
+    }
+
+    #[instrument(skip_all, err)]
+    pub fn release_or_fail(mut g: Guard) -> Result<usize, String> {
+        let n = g.n;
+        g.n = 0;
+        Ok(n)
+    }
+
+    #[instrument(skip_all, err, ret)]
+    pub fn release_pair((mut g, tag): (Guard, u8)) -> Result<usize, String> {
+        let n = g.n + tag as usize;
+        g.n = 0;
+        Ok(n)
+    }
+
+    pub fn dropped_with(f: fn() -> usize) -> (usize, Option<usize>) {
+        DROPPED_WITH.with(|d| d.set(None));
+        let returned = f();
+        (returned, DROPPED_WITH.with(|d| d.get()))
+    }
+}
+
+#[test]
+fn a_field_the_body_assigns_reaches_the_parameter_itself() {
+    use whole_parameters::*;
+    type Case = (&'static str, fn() -> usize);
+    let cases: [Case; 4] = [
+        ("ret", || release(Guard { n: 5 })),
+        ("ret, self", || Guard { n: 5 }.release_self()),
+        ("err", || release_or_fail(Guard { n: 5 }).unwrap()),
+        ("err, ret, pattern", || release_pair((Guard { n: 4 }, 1)).unwrap()),
+    ];
+    for (case, f) in cases {
+        assert_eq!(dropped_with(f), (5, Some(0)), "{}", case);
+    }
+}
