@@ -458,7 +458,9 @@ fn a_field_the_body_assigns_reaches_the_parameter_itself() {
         ("ret", || release(Guard { n: 5 })),
         ("ret, self", || Guard { n: 5 }.release_self()),
         ("err", || release_or_fail(Guard { n: 5 }).unwrap()),
-        ("err, ret, pattern", || release_pair((Guard { n: 4 }, 1)).unwrap()),
+        ("err, ret, pattern", || {
+            release_pair((Guard { n: 4 }, 1)).unwrap()
+        }),
     ];
     for (case, f) in cases {
         assert_eq!(dropped_with(f), (5, Some(0)), "{}", case);
