@@ -81,13 +81,10 @@ TEST(TargetTokens, AWrittenTargetIsItsOneToken) {
                                          "\n");
 }
 
-TEST(Warnings, NoneGiveAnEmptyBlock) {
+TEST(Warnings, NoneGiveNothing) {
   SymbolScope scope;
   Fixture fx;
-  TokenStream w = parse(fx, "skip_all").warnings();
-  ASSERT_EQ(w.records(), 1u);
-  EXPECT_TRUE(w.records_vector()[0].is_group(Delimiter::Brace));
-  EXPECT_EQ(w.records_vector()[0].span, Span::call_site());
+  EXPECT_EQ(parse(fx, "skip_all").warnings().records(), 0u);
 }
 
 TEST(Warnings, OneDeprecationBlockPerUnrecognizedTreeAtItsSpan) {

@@ -37,7 +37,7 @@ TEST(Expand, SynchronousFunction) {
   Expansion e = expand(fx, "", "fn f(x: u8) -> u8 { x }");
   EXPECT_TRUE(
       same_as(fx, e.out,
-              "fn f(x: u8) -> u8 { {} { let "
+              "fn f(x: u8) -> u8 { { let "
               "__quillow_attr_span; let __quillow_attr_guard; "
               "#[allow(clippy::used_underscore_binding)] if "
               "::quillow::level_enabled!(::quillow::Level::INFO) || "
@@ -53,15 +53,15 @@ TEST(Expand, AsyncFunction) {
   SymbolScope scope;
   Fixture fx;
   Expansion e = expand(fx, "", "async fn g() {}");
-  EXPECT_TRUE(same_as(
-      fx, e.out,
-      "async fn g() { {} #[allow(clippy::used_underscore_binding)] let __quillow_attr_span = "
-      "::quillow::span!(target: "
-      "::core::module_path!(), "
-      "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
-      "if false { return ::quillow::__private::fake_return::<()>(); } #[cfg(all())] {} }; "
-      "::quillow::Instrument::instrument(__quillow_instrument_future, "
-      "__quillow_attr_span).await }"));
+  EXPECT_TRUE(
+      same_as(fx, e.out,
+              "async fn g() { #[allow(clippy::used_underscore_binding)] let __quillow_attr_span = "
+              "::quillow::span!(target: "
+              "::core::module_path!(), "
+              "::quillow::Level::INFO, \"g\",); let __quillow_instrument_future = async move { "
+              "if false { return ::quillow::__private::fake_return::<()>(); } #[cfg(all())] {} }; "
+              "::quillow::Instrument::instrument(__quillow_instrument_future, "
+              "__quillow_attr_span).await }"));
 }
 
 }  // namespace

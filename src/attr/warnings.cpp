@@ -13,6 +13,9 @@ TokenStream InstrumentArgs::warnings() const {
       "  const QUILLOW_INSTRUMENT_WARNING: () = (); "
       "  let _ = QUILLOW_INSTRUMENT_WARNING; "
       "}"};
+  // Without warnings nothing is emitted: an empty block per function is one more statement
+  // for the compiler to expand and check.
+  if (pending_warnings.empty()) return {};
   TokenStream blocks;
   for (const Error& w : pending_warnings) {
     std::string note(msg::unrecognized_input_prefix);

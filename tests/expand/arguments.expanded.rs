@@ -1,7 +1,7 @@
 struct Server ;
 impl Server {
   pub fn handle (& self , id : u64 , password : & str , (peer , state) : (String , u8) , extra : Vec < u8 >) -> Result < u8 , String > {
-    {} let __quillow_attr_span ;
+    let __quillow_attr_span ;
     let __quillow_attr_guard ;
     # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
       true
@@ -30,7 +30,7 @@ impl Server {
     }
   }
 } pub fn numbers < 'a , T > (items : & 'a [T]) -> impl Iterator < Item = & 'a T > + 'a {
-  {} {
+  {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
     # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {

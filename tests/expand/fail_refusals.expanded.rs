@@ -1,6 +1,6 @@
 compile_error ! ("the `#[instrument]` attribute may not be used with `const fn`s") ;
 fn skipper (present : u8) {
-  {} {
+  {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
     # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {

@@ -1,5 +1,5 @@
 fn broken (a : i32) -> i32 {
-  {} {
+  {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
     # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: DEBUG) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: DEBUG , {
@@ -18,7 +18,7 @@ fn broken (a : i32) -> i32 {
     }
   }
 } const fn also_broken () {
-  {} {
+  {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
     # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {

@@ -1,5 +1,5 @@
 fn f (x : u8) -> u8 {
-  {} {
+  {
     let __quillow_attr_span ;
     let __quillow_attr_guard ;
     # [allow (clippy :: used_underscore_binding)] if :: quillow :: level_enabled ! (:: quillow :: Level :: INFO) || :: quillow :: if_log_enabled ! (:: quillow :: Level :: INFO , {

@@ -243,18 +243,19 @@ macro_rules! __quillow_callsite {
         $(? $qk:ident $(. $qkn:ident)*)?
         $($k:ident $(. $kn:ident)* = $v:expr)?
     )*) => {{
-        static __QUILLOW_CALLSITE: $crate::Callsite = $crate::Callsite::new(&$crate::Metadata::new(
+        static __QUILLOW_CALLSITE: $crate::Callsite =
+            $crate::Callsite::new(&$crate::__private::metadata(
             $name,
             $target,
             $level,
-            ::core::option::Option::Some(::core::file!()),
-            ::core::option::Option::Some(::core::line!()),
-            ::core::option::Option::Some(::core::module_path!()),
-            $crate::field::FieldSet::new(&[$(
+            ::core::file!(),
+            ::core::line!(),
+            ::core::module_path!(),
+            &[$(
                 $(::core::stringify!($dk $(. $dkn)*),)?
                 $(::core::stringify!($qk $(. $qkn)*),)?
                 $(::core::stringify!($k $(. $kn)*),)?
-            )*]),
+            )*],
             $crate::Kind::$kind,
         ));
         if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL)

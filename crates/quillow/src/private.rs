@@ -1,9 +1,36 @@
-//! What the attribute's expansion calls besides the documented macros: helpers that would
-//! otherwise be items defined inside every instrumented function, each one more item for the
-//! compiler to check per function. Not part of the API.
+//! What the attribute's expansion and the callsite macros call besides the documented items:
+//! helpers that would otherwise be written out in every instrumented function or callsite,
+//! each one more thing for the compiler to expand and check. Not part of the API.
 
+use crate::field::FieldSet;
 use crate::span::Id;
-use crate::Span;
+use crate::{Kind, Level, Metadata, Span};
+
+/// The metadata of a callsite of `span!` or `event!`, which always know their file, line and
+/// module: taking these unwrapped keeps the `Option` and `FieldSet` paths out of every
+/// callsite's expansion.
+#[allow(clippy::too_many_arguments)]
+pub const fn metadata(
+    name: &'static str,
+    target: &'static str,
+    level: Level,
+    file: &'static str,
+    line: u32,
+    module_path: &'static str,
+    fields: &'static [&'static str],
+    kind: Kind,
+) -> Metadata {
+    Metadata::new(
+        name,
+        target,
+        level,
+        Some(file),
+        Some(line),
+        Some(module_path),
+        FieldSet::new(fields),
+        kind,
+    )
+}
 
 /// Runs the body of an instrumented function, given as a closure, once. Taking an `FnOnce`
 /// makes the compiler check the closure as one: a body that returns a borrow taken through a
