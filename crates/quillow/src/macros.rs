@@ -262,9 +262,9 @@ macro_rules! __quillow_callsite {
             && __QUILLOW_CALLSITE.is_enabled()
         {
             __QUILLOW_CALLSITE.$enabled($parent, &[$(
-                $(::core::option::Option::Some(&$crate::field::display(&$dk $(. $dkn)*)),)?
-                $(::core::option::Option::Some(&$crate::field::debug(&$qk $(. $qkn)*)),)?
-                $(::core::option::Option::Some(&$v),)?
+                $($crate::__private::Some(&$crate::field::display(&$dk $(. $dkn)*)),)?
+                $($crate::__private::Some(&$crate::field::debug(&$qk $(. $qkn)*)),)?
+                $($crate::__private::Some(&$v),)?
             )*])
         } else {
             __QUILLOW_CALLSITE.$disabled()
