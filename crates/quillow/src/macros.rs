@@ -245,19 +245,19 @@ macro_rules! __quillow_callsite {
     )*) => {{
         static __QUILLOW_CALLSITE: $crate::Callsite =
             $crate::Callsite::new(&$crate::__private::metadata(
-            $name,
-            $target,
-            $level,
-            ::core::file!(),
-            ::core::line!(),
-            ::core::module_path!(),
-            &[$(
-                $(::core::stringify!($dk $(. $dkn)*),)?
-                $(::core::stringify!($qk $(. $qkn)*),)?
-                $(::core::stringify!($k $(. $kn)*),)?
-            )*],
-            $crate::Kind::$kind,
-        ));
+                $name,
+                $target,
+                $level,
+                ::core::file!(),
+                ::core::line!(),
+                ::core::module_path!(),
+                &[$(
+                    $(::core::stringify!($dk $(. $dkn)*),)?
+                    $(::core::stringify!($qk $(. $qkn)*),)?
+                    $(::core::stringify!($k $(. $kn)*),)?
+                )*],
+                $crate::Kind::$kind,
+            ));
         if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL)
             && __QUILLOW_CALLSITE.is_enabled()
         {
