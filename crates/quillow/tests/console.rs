@@ -2,17 +2,21 @@
 
 mod support;
 
-use quillow::console::{Console, Filter, SpanEvents};
+use quillow::console::{Builder, Console, Filter, SpanEvents};
 use quillow::{field, instrument, Level, LevelFilter};
 use std::time::Duration;
 use support::{block_on_pausing, parse_duration, Buffer, Yield};
 
-fn console(filter: &str, buffer: &Buffer) -> Console {
+// Lines at `filter` into `buffer`, without times, so that they can be compared.
+fn untimed(filter: &str, buffer: &Buffer) -> Builder {
     Console::builder()
         .with_filter(Filter::parse(filter).unwrap())
         .with_writer(buffer.clone())
         .without_time()
-        .build()
+}
+
+fn console(filter: &str, buffer: &Buffer) -> Console {
+    untimed(filter, buffer).build()
 }
 
 #[test]
@@ -188,11 +192,8 @@ fn timing(line: &str) -> (Duration, Duration) {
 #[test]
 fn close_lines_tell_how_long_a_span_was_busy_and_idle() {
     let buffer = Buffer::default();
-    let console = Console::builder()
-        .with_filter(Filter::new(LevelFilter::INFO))
+    let console = untimed("info", &buffer)
         .with_span_events(SpanEvents::CLOSE)
-        .with_writer(buffer.clone())
-        .without_time()
         .build();
     quillow::with_default(console, || {
         sleepy(3);
@@ -229,11 +230,8 @@ fn close_lines_tell_how_long_a_span_was_busy_and_idle() {
 #[test]
 fn new_lines_show_the_span_with_its_fields_in_its_parents() {
     let buffer = Buffer::default();
-    let console = Console::builder()
-        .with_filter(Filter::new(LevelFilter::INFO))
+    let console = untimed("info", &buffer)
         .with_span_events(SpanEvents::NEW)
-        .with_writer(buffer.clone())
-        .without_time()
         .build();
     quillow::with_default(console, || {
         let outer = quillow::span!(target: "app", Level::INFO, "outer", a = 1);

@@ -286,15 +286,20 @@ fn nested_spans_with_fields_and_close_lines() {
     assert_eq!(lines[2].get("level").str(), "INFO");
 }
 
+// Objects at INFO into `buffer`, without timestamps, with the given lifecycle lines.
+fn untimed_at_info(buffer: &Buffer, events: SpanEvents) -> Json {
+    Json::builder()
+        .with_filter(Filter::parse("info").unwrap())
+        .with_span_events(events)
+        .with_writer(buffer.clone())
+        .without_time()
+        .build()
+}
+
 #[test]
 fn without_lifecycle_lines_only_events_are_written() {
     let buffer = Buffer::default();
-    let json = Json::builder()
-        .with_filter(Filter::parse("info").unwrap())
-        .with_span_events(SpanEvents::NONE)
-        .with_writer(buffer.clone())
-        .without_time()
-        .build();
+    let json = untimed_at_info(&buffer, SpanEvents::NONE);
     quillow::with_default(json, || {
         let span = quillow::info_span!("s");
         span.in_scope(|| quillow::info!(n = -1));
@@ -309,12 +314,7 @@ fn without_lifecycle_lines_only_events_are_written() {
 #[test]
 fn new_lines_carry_the_path_down_to_the_new_span() {
     let buffer = Buffer::default();
-    let json = Json::builder()
-        .with_filter(Filter::parse("info").unwrap())
-        .with_span_events(SpanEvents::NEW)
-        .with_writer(buffer.clone())
-        .without_time()
-        .build();
+    let json = untimed_at_info(&buffer, SpanEvents::NEW);
     quillow::with_default(json, || {
         let outer = quillow::info_span!("outer", a = 1);
         let _entered = outer.enter();
