@@ -101,21 +101,17 @@ TokenStream sync_body(const BodyParts& p, const TokenStream& err, const TokenStr
   // closure's copy of that field, and the parameter would be dropped with the old value. Naming
   // every parameter binding whole first makes the closure take each as a whole, as the function
   // itself does.
-  static const Template kCall{"::quillow::__private::call_once(move || $body)"};
-  static const Template kWholeCall{
-      "::quillow::__private::call_once(move || { let _ = $whole; $statements })"};
+  static const Template kCall{
+      "::quillow::__private::call_once(move || { $( let _ = $whole; )? $statements })"};
   const GeneratedNames& n = *p.names;
-  // The wrapped body is one block; the binding goes first among its statements.
+  // The wrapped body is one block, whose statements become the closure's; the binding of the
+  // parameters goes first.
   const Token* first = p.body.data();
   bool one_block =
       !p.body.empty() && first->is_group(Delimiter::Brace) && first->extent() == p.body.records();
-  TokenStream call;
-  if (p.whole_params.empty() || !one_block) {
-    call = kCall.expand(p.body_span, {{"body", p.body}});
-  } else {
-    TokenStream statements(TokenSlice::content(first));
-    call = kWholeCall.expand(p.body_span, {{"whole", p.whole_params}, {"statements", statements}});
-  }
+  TokenSlice statements = one_block ? TokenSlice::content(first) : p.body;
+  TokenStream call =
+      kCall.expand(p.body_span, {{"whole", p.whole_params}, {"statements", statements}});
   TokenStream level = level_tokens(p.level);
   TokenStream prelude =
       kPrelude.expand(Span::call_site(), {{"level", level},
