@@ -8,7 +8,7 @@
 use crate::dispatch::{self, Dispatch, Panics};
 use crate::field::{Value, ValueSet};
 use crate::span::Parent;
-use crate::{Event, LevelFilter, Metadata, Span};
+use crate::{Event, Level, LevelFilter, Metadata, Span};
 use core::sync::atomic::{AtomicU8, Ordering};
 use std::cell::Cell;
 use std::sync::{Mutex, Weak};
@@ -106,19 +106,14 @@ impl Callsite {
     /// the callsite; after that a callsite nobody wants answers after one relaxed load.
     #[inline(always)]
     pub fn is_enabled(&'static self) -> bool {
-        match self.interest.load(Ordering::Relaxed) {
-            NEVER => false,
-            ALWAYS => true,
-            state => self.is_enabled_slow(state),
-        }
+        is_enabled(&self.interest, self.metadata)
     }
 
     /// Creates the span of this callsite with `values`, aligned with its field names; the
     /// `span!` macro calls this once the callsite is enabled.
     #[doc(hidden)]
     pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
-        let values = ValueSet::new(*self.metadata.fields(), values);
-        Span::with_parent(parent, self.metadata, &values)
+        new_span(self.metadata, parent, values)
     }
 
     /// The disabled span of this callsite, as `span!` makes it when nobody wants it.
@@ -132,61 +127,149 @@ impl Callsite {
     /// callsite is enabled.
     #[doc(hidden)]
     pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
-        let values = ValueSet::new(*self.metadata.fields(), values);
-        Event::with_parent(parent, self.metadata, &values)
+        send_event(self.metadata, parent, values)
     }
 
     /// What `event!` does for a callsite nobody wants: nothing.
     #[doc(hidden)]
     #[inline]
     pub fn no_event(&'static self) {}
+}
 
-    #[inline(never)]
-    fn is_enabled_slow(&'static self, state: u8) -> bool {
-        let interest = if state == UNKNOWN {
-            self.register()
-        } else {
-            Interest(state)
-        };
-        match interest.0 {
-            NEVER => false,
-            ALWAYS => true,
-            _ => dispatch::get_default(|current| current.enabled(self.metadata)),
+/// The static of one `span!` or `event!`: a [`Callsite`] that holds its metadata itself,
+/// built by one const fn call from the callsite's packed text. Keeping the metadata out of a
+/// static of its own spares the compiler a second constant per callsite.
+#[doc(hidden)]
+pub struct Site {
+    interest: AtomicU8,
+    metadata: Metadata,
+}
+
+impl Site {
+    /// A span callsite; `text` packs its location, module path and field names.
+    pub const fn span(
+        name: &'static str,
+        target: &'static str,
+        level: Level,
+        text: &'static str,
+    ) -> Site {
+        Site {
+            interest: AtomicU8::new(UNKNOWN),
+            metadata: Metadata::packed_span(name, target, level, text),
         }
     }
 
-    // Adds the callsite to the registry and computes its interest; under the registry lock so
-    // that a concurrent rebuild cannot be overwritten with a stale answer.
-    //
-    // A subscriber that emits an event from `register_callsite` reaches this again on the
-    // same thread; that callsite then stays unknown and is asked about on every call until
-    // it can be registered.
-    fn register(&'static self) -> Interest {
-        // While the thread unwinds no subscriber is asked (see `rebuild`); the callsite is
-        // registered on a later call.
-        if std::thread::panicking() {
-            return Interest::sometimes();
+    /// An event callsite, named by the location that begins `text`.
+    pub const fn event(target: &'static str, level: Level, text: &'static str) -> Site {
+        Site {
+            interest: AtomicU8::new(UNKNOWN),
+            metadata: Metadata::packed_event(target, level, text),
         }
-        let mut panics = Panics::default();
-        let registered = with_registry(|registry| {
-            let state = self.interest.load(Ordering::Relaxed);
-            if state != UNKNOWN {
-                return Interest(state);
-            }
-            registry.callsites.push(self);
-            let dispatchers = registry.live_dispatchers();
-            let interest = interest_of(self.metadata, &dispatchers, &mut panics);
-            self.interest.store(interest.0, Ordering::Relaxed);
-            interest
-        });
-        dispatch::get_default(|current| panics.raise_for(&[current]));
-        registered.unwrap_or_else(Interest::sometimes)
     }
+
+    /// As [`Callsite::metadata`].
+    pub fn metadata(&'static self) -> &'static Metadata {
+        &self.metadata
+    }
+
+    /// As [`Callsite::is_enabled`].
+    #[inline(always)]
+    pub fn is_enabled(&'static self) -> bool {
+        is_enabled(&self.interest, &self.metadata)
+    }
+
+    /// As [`Callsite::new_span`].
+    pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
+        new_span(&self.metadata, parent, values)
+    }
+
+    /// As [`Callsite::disabled_span`].
+    #[inline]
+    pub fn disabled_span(&'static self) -> Span {
+        Span::new_disabled(&self.metadata)
+    }
+
+    /// As [`Callsite::send_event`].
+    pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
+        send_event(&self.metadata, parent, values)
+    }
+
+    /// As [`Callsite::no_event`].
+    #[inline]
+    pub fn no_event(&'static self) {}
+}
+
+#[inline(always)]
+fn is_enabled(interest: &'static AtomicU8, metadata: &'static Metadata) -> bool {
+    match interest.load(Ordering::Relaxed) {
+        NEVER => false,
+        ALWAYS => true,
+        state => is_enabled_slow(Registered { interest, metadata }, state),
+    }
+}
+
+fn new_span(metadata: &'static Metadata, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
+    let values = ValueSet::new(*metadata.fields(), values);
+    Span::with_parent(parent, metadata, &values)
+}
+
+fn send_event(metadata: &'static Metadata, parent: Parent, values: &[Option<&dyn Value>]) {
+    let values = ValueSet::new(*metadata.fields(), values);
+    Event::with_parent(parent, metadata, &values)
+}
+
+// What the registry keeps of a callsite, whichever static holds it.
+#[derive(Clone, Copy)]
+struct Registered {
+    interest: &'static AtomicU8,
+    metadata: &'static Metadata,
+}
+
+#[inline(never)]
+fn is_enabled_slow(callsite: Registered, state: u8) -> bool {
+    let interest = if state == UNKNOWN {
+        register(callsite)
+    } else {
+        Interest(state)
+    };
+    match interest.0 {
+        NEVER => false,
+        ALWAYS => true,
+        _ => dispatch::get_default(|current| current.enabled(callsite.metadata)),
+    }
+}
+
+// Adds the callsite to the registry and computes its interest; under the registry lock so
+// that a concurrent rebuild cannot be overwritten with a stale answer.
+//
+// A subscriber that emits an event from `register_callsite` reaches this again on the
+// same thread; that callsite then stays unknown and is asked about on every call until
+// it can be registered.
+fn register(callsite: Registered) -> Interest {
+    // While the thread unwinds no subscriber is asked (see `rebuild`); the callsite is
+    // registered on a later call.
+    if std::thread::panicking() {
+        return Interest::sometimes();
+    }
+    let mut panics = Panics::default();
+    let registered = with_registry(|registry| {
+        let state = callsite.interest.load(Ordering::Relaxed);
+        if state != UNKNOWN {
+            return Interest(state);
+        }
+        registry.callsites.push(callsite);
+        let dispatchers = registry.live_dispatchers();
+        let interest = interest_of(callsite.metadata, &dispatchers, &mut panics);
+        callsite.interest.store(interest.0, Ordering::Relaxed);
+        interest
+    });
+    dispatch::get_default(|current| panics.raise_for(&[current]));
+    registered.unwrap_or_else(Interest::sometimes)
 }
 
 // The callsites seen so far and the scoped subscribers that may still be in use.
 struct Registry {
-    callsites: Vec<&'static Callsite>,
+    callsites: Vec<Registered>,
     scoped: Vec<Weak<dyn crate::Subscriber>>,
 }
 

@@ -27,13 +27,14 @@ use std::borrow::Cow;
 #[derive(Clone, Copy)]
 pub struct Field {
     index: usize,
-    names: &'static [&'static str],
+    name: &'static str,
+    set: SetKey,
 }
 
 impl Field {
     /// The field's name as written, without the `r#` of a raw identifier.
     pub fn name(&self) -> &'static str {
-        strip_raw(self.names[self.index])
+        self.name
     }
 
     /// The field's position among the callsite's fields.
@@ -44,7 +45,7 @@ impl Field {
 
 impl PartialEq for Field {
     fn eq(&self, other: &Field) -> bool {
-        self.index == other.index && core::ptr::eq(self.names, other.names)
+        self.index == other.index && self.set == other.set
     }
 }
 
@@ -79,13 +80,35 @@ fn strip_raw(name: &str) -> &str {
 /// ```
 #[derive(Clone, Copy)]
 pub struct FieldSet {
-    names: &'static [&'static str],
+    names: Names,
 }
 
+// The names as `FieldSet::new` takes them, or packed into one text by the callsite macros:
+// there the names are the segments after the first two of the metadata's text (see
+// `Metadata`), so that a callsite's static needs no array of names of its own.
+#[derive(Clone, Copy)]
+enum Names {
+    List(&'static [&'static str]),
+    Packed(&'static str),
+}
+
+// Which field set a field belongs to: the address and length of its names.
+#[derive(Clone, Copy, PartialEq, Eq)]
+struct SetKey(usize, usize);
+
 impl FieldSet {
-    /// Declares the names; callsite macros build this in a static.
+    /// Declares the names.
     pub const fn new(names: &'static [&'static str]) -> FieldSet {
-        FieldSet { names }
+        FieldSet {
+            names: Names::List(names),
+        }
+    }
+
+    // The field set of a callsite's packed metadata text.
+    pub(crate) const fn packed(text: &'static str) -> FieldSet {
+        FieldSet {
+            names: Names::Packed(text),
+        }
     }
 
     /// The field called `name` (a raw identifier matches without its `r#`), if declared.
@@ -96,30 +119,66 @@ impl FieldSet {
 
     /// The field at `index`, if there is one.
     pub fn field_at(&self, index: usize) -> Option<Field> {
-        if index < self.names.len() {
-            Some(Field {
-                index,
-                names: self.names,
-            })
-        } else {
-            None
-        }
+        self.iter().nth(index)
     }
 
     /// Iterates over the fields in declared order.
     pub fn iter(&self) -> impl Iterator<Item = Field> + '_ {
-        let names = self.names;
-        (0..names.len()).map(move |index| Field { index, names })
+        let set = self.key();
+        let names = match self.names {
+            Names::List(names) => NameIter::List(names.iter()),
+            Names::Packed(text) => {
+                let mut segments = text.split(PACKED_SEPARATOR);
+                // The location and the module path come first.
+                segments.nth(1);
+                NameIter::Packed(segments)
+            }
+        };
+        names.enumerate().map(move |(index, name)| Field {
+            index,
+            name: strip_raw(name),
+            set,
+        })
     }
 
     /// The number of declared fields.
     pub fn len(&self) -> usize {
-        self.names.len()
+        match self.names {
+            Names::List(names) => names.len(),
+            Names::Packed(text) => text.matches(PACKED_SEPARATOR).count().saturating_sub(1),
+        }
     }
 
     /// True when no field is declared.
     pub fn is_empty(&self) -> bool {
-        self.names.is_empty()
+        self.len() == 0
+    }
+
+    fn key(&self) -> SetKey {
+        match self.names {
+            Names::List(names) => SetKey(names.as_ptr() as usize, names.len()),
+            Names::Packed(text) => SetKey(text.as_ptr() as usize, text.len()),
+        }
+    }
+}
+
+/// What separates the parts of a callsite's packed metadata text: no file path, module path,
+/// line number or field name can contain it.
+pub(crate) const PACKED_SEPARATOR: char = '\0';
+
+enum NameIter {
+    List(core::slice::Iter<'static, &'static str>),
+    Packed(core::str::Split<'static, char>),
+}
+
+impl Iterator for NameIter {
+    type Item = &'static str;
+
+    fn next(&mut self) -> Option<&'static str> {
+        match self {
+            NameIter::List(names) => names.next().copied(),
+            NameIter::Packed(segments) => segments.next(),
+        }
     }
 }
 
@@ -176,8 +235,7 @@ impl<'a> ValueSet<'a> {
 
     /// True when `field` has a value here.
     pub fn contains(&self, field: &Field) -> bool {
-        core::ptr::eq(field.names, self.fields.names)
-            && matches!(self.values.get(field.index), Some(Some(_)))
+        field.set == self.fields.key() && matches!(self.values.get(field.index), Some(Some(_)))
     }
 
     /// True when no field has a value.

@@ -56,8 +56,8 @@
 macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Span new_span disabled_span]
-            [$name]
+            [span new_span disabled_span]
+            [$name,] []
             [$target]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
             [$level]
@@ -66,8 +66,8 @@ macro_rules! span {
     };
     (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Span new_span disabled_span]
-            [$name]
+            [span new_span disabled_span]
+            [$name,] []
             [$target]
             [$crate::span::Parent::Current]
             [$level]
@@ -76,8 +76,8 @@ macro_rules! span {
     };
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Span new_span disabled_span]
-            [$name]
+            [span new_span disabled_span]
+            [$name,] []
             [::core::module_path!()]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
             [$level]
@@ -86,8 +86,8 @@ macro_rules! span {
     };
     ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Span new_span disabled_span]
-            [$name]
+            [span new_span disabled_span]
+            [$name,] []
             [::core::module_path!()]
             [$crate::span::Parent::Current]
             [$level]
@@ -123,8 +123,8 @@ macro_rules! span {
 macro_rules! event {
     (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Event send_event no_event]
-            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [event send_event no_event]
+            [] ["event ",]
             [$target]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
             [$level]
@@ -133,8 +133,8 @@ macro_rules! event {
     };
     (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Event send_event no_event]
-            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [event send_event no_event]
+            [] ["event ",]
             [$target]
             [$crate::span::Parent::Current]
             [$level]
@@ -143,8 +143,8 @@ macro_rules! event {
     };
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Event send_event no_event]
-            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [event send_event no_event]
+            [] ["event ",]
             [::core::module_path!()]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
             [$level]
@@ -153,8 +153,8 @@ macro_rules! event {
     };
     ($level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [Event send_event no_event]
-            [::core::concat!("event ", ::core::file!(), ":", ::core::line!())]
+            [event send_event no_event]
+            [] ["event ",]
             [::core::module_path!()]
             [$crate::span::Parent::Current]
             [$level]
@@ -227,37 +227,44 @@ macro_rules! if_log_enabled {
     };
 }
 
-// The expansion of one callsite: `[Span new_span disabled_span]` for a span, `[Event send_event
-// no_event]` for an event, then its name, target, parent and level. The field list comes in as
-// `, FIELD` repeated, and the first arm reads it in one pass: a field is `%name`, `?name` or
-// `name = value`, names dotted or not. The field names go into the callsite's one static, the
-// values into an array of borrowed `&dyn Value`s that is built only when the callsite is enabled.
-// Lists with other forms (`name = %value`, `name = ?value`, a bare `name`, an event's format
-// string) are first rewritten by `__quillow_fields!` into these forms, which then come back here.
+// The expansion of one callsite: `[span new_span disabled_span]` for a span, `[event send_event
+// no_event]` for an event, then `[NAME,] []` for a span and `[] ["event ",]` for an event (whose
+// name is its location), its target, parent and level. The field list comes in as `, FIELD`
+// repeated, and the first arm reads it in one pass: a field is `%name`, `?name` or
+// `name = value`, names dotted or not. The callsite's one static takes all that is known as text
+// (location, module path, field names) in one `concat!`, which costs the compiler far less than
+// an expression per part; the values go into an array of borrowed `&dyn Value`s that is built
+// only when the callsite is enabled. Lists with other forms (`name = %value`, `name = ?value`, a
+// bare `name`, an event's format string) are first rewritten by `__quillow_fields!` into these
+// forms, which then come back here.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __quillow_callsite {
     ([$kind:ident $enabled:ident $disabled:ident]
-        [$name:expr] [$target:expr] [$parent:expr] [$level:expr] $(,
+        [$($name:expr,)?] [$($prefix:literal,)?] [$target:expr] [$parent:expr] [$level:expr] $(,
         $(% $dk:ident $(. $dkn:ident)*)?
         $(? $qk:ident $(. $qkn:ident)*)?
         $($k:ident $(. $kn:ident)* = $v:expr)?
     )*) => {{
-        static __QUILLOW_CALLSITE: $crate::Callsite =
-            $crate::Callsite::new(&$crate::__private::metadata(
-                $name,
-                $target,
-                $level,
+        static __QUILLOW_CALLSITE: $crate::__private::Site = $crate::__private::Site::$kind(
+            $($name,)?
+            $target,
+            $level,
+            ::core::concat!(
+                $($prefix,)?
                 ::core::file!(),
+                ":",
                 ::core::line!(),
+                "\0",
                 ::core::module_path!(),
-                &[$(
+                $(
+                    "\0",
                     $(::core::stringify!($dk $(. $dkn)*),)?
                     $(::core::stringify!($qk $(. $qkn)*),)?
                     $(::core::stringify!($k $(. $kn)*),)?
-                )*],
-                $crate::Kind::$kind,
-            ));
+                )*
+            ),
+        );
         if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL)
             && __QUILLOW_CALLSITE.is_enabled()
         {
@@ -270,9 +277,9 @@ macro_rules! __quillow_callsite {
             __QUILLOW_CALLSITE.$disabled()
         }
     }};
-    ($site:tt [$($name:tt)*] [$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] $($fields:tt)*) => {
+    ($site:tt $name:tt $prefix:tt [$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] $($fields:tt)*) => {
         $crate::__quillow_fields!(
-            @ [$site [$($name)*] [$($target)*] [$($parent)*] [$($level)*]] [] $($fields)*
+            @ [$site $name $prefix [$($target)*] [$($parent)*] [$($level)*]] [] $($fields)*
         )
     };
 }
@@ -356,8 +363,8 @@ macro_rules! __quillow_fields {
             @ $site [$($done)* , $k $(. $kn)* = $k $(. $kn)*] $(, $($rest)*)?
         )
     };
-    (@ [[Event $($selectors:tt)*] $($site:tt)*] [$($done:tt)*] , $format:literal $($args:tt)*) => {
-        $crate::__quillow_fields!(@ [[Event $($selectors)*] $($site)*] [$($done)*
+    (@ [[event $($selectors:tt)*] $($site:tt)*] [$($done:tt)*] , $format:literal $($args:tt)*) => {
+        $crate::__quillow_fields!(@ [[event $($selectors)*] $($site)*] [$($done)*
             , message = $crate::field::display(::core::format_args!($format $($args)*))
         ])
     };

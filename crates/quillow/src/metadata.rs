@@ -1,6 +1,6 @@
 //! What is known about a span or event callsite at compile time.
 
-use crate::field::FieldSet;
+use crate::field::{FieldSet, PACKED_SEPARATOR};
 use crate::Level;
 use core::fmt;
 
@@ -36,12 +36,30 @@ pub struct Metadata {
     name: &'static str,
     target: &'static str,
     level: Level,
-    file: Option<&'static str>,
-    line: Option<u32>,
-    module_path: Option<&'static str>,
+    place: Place,
     fields: FieldSet,
     kind: Kind,
 }
+
+// Where the callsite is. The callsite macros pass all that is a literal or a built-in macro
+// as one `concat!` text, since every further expression in a callsite's static is more for the
+// compiler to check and evaluate, and the accessors read it back:
+//
+//   LOCATION \0 MODULE_PATH (\0 FIELD_NAME)*
+//
+// where LOCATION is `FILE:LINE` for a span and `event FILE:LINE`, which is then also its name,
+// for an event. The line is what follows the last `:`, so a file path may contain colons.
+#[derive(Clone, Copy)]
+enum Place {
+    Given {
+        file: Option<&'static str>,
+        line: Option<u32>,
+        module_path: Option<&'static str>,
+    },
+    Packed(&'static str),
+}
+
+const EVENT_PREFIX: &str = "event ";
 
 impl Metadata {
     /// Describes a callsite.
@@ -60,17 +78,56 @@ impl Metadata {
             name,
             target,
             level,
-            file,
-            line,
-            module_path,
+            place: Place::Given {
+                file,
+                line,
+                module_path,
+            },
             fields,
             kind,
         }
     }
 
+    // A span callsite's metadata, with its location, module path and field names packed in
+    // `text`.
+    pub(crate) const fn packed_span(
+        name: &'static str,
+        target: &'static str,
+        level: Level,
+        text: &'static str,
+    ) -> Metadata {
+        Metadata {
+            name,
+            target,
+            level,
+            place: Place::Packed(text),
+            fields: FieldSet::packed(text),
+            kind: Kind::Span,
+        }
+    }
+
+    // An event callsite's metadata, named by the location that begins `text`.
+    pub(crate) const fn packed_event(
+        target: &'static str,
+        level: Level,
+        text: &'static str,
+    ) -> Metadata {
+        Metadata {
+            name: "",
+            target,
+            level,
+            place: Place::Packed(text),
+            fields: FieldSet::packed(text),
+            kind: Kind::Event,
+        }
+    }
+
     /// The span's name, or for an event a name made of its source location.
     pub fn name(&self) -> &'static str {
-        self.name
+        match self.place {
+            Place::Packed(text) if self.kind == Kind::Event => segment(text, 0),
+            _ => self.name,
+        }
     }
 
     /// The target, by default the module path of the callsite; filters select by it.
@@ -85,17 +142,41 @@ impl Metadata {
 
     /// The source file, when known.
     pub fn file(&self) -> Option<&'static str> {
-        self.file
+        match self.place {
+            Place::Given { file, .. } => file,
+            Place::Packed(_) => self.packed_location().map(|(file, _)| file),
+        }
     }
 
     /// The source line, when known.
     pub fn line(&self) -> Option<u32> {
-        self.line
+        match self.place {
+            Place::Given { line, .. } => line,
+            Place::Packed(_) => self
+                .packed_location()
+                .and_then(|(_, line)| line.parse().ok()),
+        }
     }
 
     /// The module path of the callsite, when known.
     pub fn module_path(&self) -> Option<&'static str> {
-        self.module_path
+        match self.place {
+            Place::Given { module_path, .. } => module_path,
+            Place::Packed(text) => Some(segment(text, 1)),
+        }
+    }
+
+    // The file and the line's digits of a packed location.
+    fn packed_location(&self) -> Option<(&'static str, &'static str)> {
+        let text = match self.place {
+            Place::Packed(text) => text,
+            Place::Given { .. } => return None,
+        };
+        let mut location = segment(text, 0);
+        if self.kind == Kind::Event {
+            location = location.strip_prefix(EVENT_PREFIX).unwrap_or(location);
+        }
+        location.rsplit_once(':')
     }
 
     /// The declared field names.
@@ -122,13 +203,72 @@ impl Metadata {
 impl fmt::Debug for Metadata {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         f.debug_struct("Metadata")
-            .field("name", &self.name)
+            .field("name", &self.name())
             .field("target", &self.target)
             .field("level", &self.level)
-            .field("file", &self.file)
-            .field("line", &self.line)
+            .field("file", &self.file())
+            .field("line", &self.line())
             .field("fields", &self.fields)
             .field("kind", &self.kind)
             .finish()
+    }
+}
+
+// The `index`th part of a packed metadata text.
+fn segment(text: &'static str, index: usize) -> &'static str {
+    text.split(PACKED_SEPARATOR).nth(index).unwrap_or("")
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    // Texts as the callsite macros write them, with file paths that contain the characters a
+    // naive split would trip on.
+    #[test]
+    fn packed_texts_read_back_in_parts() {
+        let cases: [(Metadata, &str, &str, u32, &str, &[&str]); 4] = [
+            (
+                Metadata::packed_span("s", "t", Level::INFO, "src/a.rs:7\0m\0x\0y.z"),
+                "s",
+                "src/a.rs",
+                7,
+                "m",
+                &["x", "y.z"],
+            ),
+            (
+                Metadata::packed_span("s", "t", Level::INFO, "C:\\w d\\a:b ü.rs:123\0a::b\0r#type"),
+                "s",
+                "C:\\w d\\a:b ü.rs",
+                123,
+                "a::b",
+                &["type"],
+            ),
+            (
+                Metadata::packed_span("s", "t", Level::INFO, "event x.rs:1\0m"),
+                "s",
+                "event x.rs",
+                1,
+                "m",
+                &[],
+            ),
+            (
+                Metadata::packed_event("t", Level::WARN, "event /tmp/e:v.rs:40\0m::n\0message"),
+                "event /tmp/e:v.rs:40",
+                "/tmp/e:v.rs",
+                40,
+                "m::n",
+                &["message"],
+            ),
+        ];
+        for (metadata, name, file, line, module_path, fields) in &cases {
+            assert_eq!(metadata.name(), *name);
+            assert_eq!(metadata.file(), Some(*file));
+            assert_eq!(metadata.line(), Some(*line));
+            assert_eq!(metadata.module_path(), Some(*module_path));
+            let names: Vec<_> = metadata.fields().iter().map(|f| f.name()).collect();
+            assert_eq!(names, *fields);
+            assert_eq!(metadata.fields().len(), fields.len());
+        }
     }
 }

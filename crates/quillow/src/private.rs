@@ -6,35 +6,11 @@
 // the one through `core`, once per field of every callsite.
 pub use core::option::Option::Some;
 
-use crate::field::FieldSet;
-use crate::span::Id;
-use crate::{Kind, Level, Metadata, Span};
+// The static of every `span!` and `event!`.
+pub use crate::callsite::Site;
 
-/// The metadata of a callsite of `span!` or `event!`, which always know their file, line and
-/// module: taking these unwrapped keeps the `Option` and `FieldSet` paths out of every
-/// callsite's expansion.
-#[allow(clippy::too_many_arguments)]
-pub const fn metadata(
-    name: &'static str,
-    target: &'static str,
-    level: Level,
-    file: &'static str,
-    line: u32,
-    module_path: &'static str,
-    fields: &'static [&'static str],
-    kind: Kind,
-) -> Metadata {
-    Metadata::new(
-        name,
-        target,
-        level,
-        Some(file),
-        Some(line),
-        Some(module_path),
-        FieldSet::new(fields),
-        kind,
-    )
-}
+use crate::span::Id;
+use crate::Span;
 
 /// Runs the body of an instrumented function, given as a closure, once. Taking an `FnOnce`
 /// makes the compiler check the closure as one: a body that returns a borrow taken through a
