@@ -113,7 +113,8 @@ impl Callsite {
     /// `span!` macro calls this once the callsite is enabled.
     #[doc(hidden)]
     pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
-        new_span(self.metadata, parent, values)
+        let values = ValueSet::new(*self.metadata.fields(), values);
+        Span::with_parent(parent, self.metadata, &values)
     }
 
     /// The disabled span of this callsite, as `span!` makes it when nobody wants it.
@@ -127,7 +128,8 @@ impl Callsite {
     /// callsite is enabled.
     #[doc(hidden)]
     pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
-        send_event(self.metadata, parent, values)
+        let values = ValueSet::new(*self.metadata.fields(), values);
+        Event::with_parent(parent, self.metadata, &values)
     }
 
     /// What `event!` does for a callsite nobody wants: nothing.
@@ -178,9 +180,10 @@ impl Site {
         is_enabled(&self.interest, &self.metadata)
     }
 
-    /// As [`Callsite::new_span`].
-    pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
-        new_span(&self.metadata, parent, values)
+    /// As [`Callsite::new_span`], with a value for every field.
+    pub fn new_span(&'static self, parent: Parent, values: &[&dyn Value]) -> Span {
+        let values = ValueSet::present(*self.metadata.fields(), values);
+        Span::with_parent(parent, &self.metadata, &values)
     }
 
     /// As [`Callsite::disabled_span`].
@@ -189,9 +192,10 @@ impl Site {
         Span::new_disabled(&self.metadata)
     }
 
-    /// As [`Callsite::send_event`].
-    pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
-        send_event(&self.metadata, parent, values)
+    /// As [`Callsite::send_event`], with a value for every field.
+    pub fn send_event(&'static self, parent: Parent, values: &[&dyn Value]) {
+        let values = ValueSet::present(*self.metadata.fields(), values);
+        Event::with_parent(parent, &self.metadata, &values)
     }
 
     /// As [`Callsite::no_event`].
@@ -206,16 +210,6 @@ fn is_enabled(interest: &'static AtomicU8, metadata: &'static Metadata) -> bool 
         ALWAYS => true,
         state => is_enabled_slow(Registered { interest, metadata }, state),
     }
-}
-
-fn new_span(metadata: &'static Metadata, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
-    let values = ValueSet::new(*metadata.fields(), values);
-    Span::with_parent(parent, metadata, &values)
-}
-
-fn send_event(metadata: &'static Metadata, parent: Parent, values: &[Option<&dyn Value>]) {
-    let values = ValueSet::new(*metadata.fields(), values);
-    Event::with_parent(parent, metadata, &values)
 }
 
 // What the registry keeps of a callsite, whichever static holds it.

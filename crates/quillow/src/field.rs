@@ -210,13 +210,33 @@ impl fmt::Debug for FieldSet {
 /// ```
 pub struct ValueSet<'a> {
     fields: FieldSet,
-    values: &'a [Option<&'a dyn Value>],
+    values: Values<'a>,
+}
+
+// The callsite macros give every declared field a value (a `field::Empty` one records
+// nothing), so they pass plain references: an `Option` around each would be one more
+// expression per field for the compiler.
+#[derive(Clone, Copy)]
+enum Values<'a> {
+    Optional(&'a [Option<&'a dyn Value>]),
+    Present(&'a [&'a dyn Value]),
 }
 
 impl<'a> ValueSet<'a> {
     /// Pairs `values` with `fields` by position; extra values are ignored.
     pub fn new(fields: FieldSet, values: &'a [Option<&'a dyn Value>]) -> ValueSet<'a> {
-        ValueSet { fields, values }
+        ValueSet {
+            fields,
+            values: Values::Optional(values),
+        }
+    }
+
+    // As `new`, with a value for every field.
+    pub(crate) fn present(fields: FieldSet, values: &'a [&'a dyn Value]) -> ValueSet<'a> {
+        ValueSet {
+            fields,
+            values: Values::Present(values),
+        }
     }
 
     /// The field names these values belong to.
@@ -226,21 +246,37 @@ impl<'a> ValueSet<'a> {
 
     /// Hands every present value to `visitor`, in declared order.
     pub fn record(&self, visitor: &mut dyn Visit) {
-        for (field, value) in self.fields.iter().zip(self.values.iter()) {
-            if let Some(value) = value {
-                value.record(&field, visitor);
+        match self.values {
+            Values::Optional(values) => {
+                for (field, value) in self.fields.iter().zip(values) {
+                    if let Some(value) = value {
+                        value.record(&field, visitor);
+                    }
+                }
+            }
+            Values::Present(values) => {
+                for (field, value) in self.fields.iter().zip(values) {
+                    value.record(&field, visitor);
+                }
             }
         }
     }
 
     /// True when `field` has a value here.
     pub fn contains(&self, field: &Field) -> bool {
-        field.set == self.fields.key() && matches!(self.values.get(field.index), Some(Some(_)))
+        field.set == self.fields.key()
+            && match self.values {
+                Values::Optional(values) => matches!(values.get(field.index), Some(Some(_))),
+                Values::Present(values) => field.index < values.len(),
+            }
     }
 
     /// True when no field has a value.
     pub fn is_empty(&self) -> bool {
-        self.values.iter().all(Option::is_none)
+        match self.values {
+            Values::Optional(values) => values.iter().all(Option::is_none),
+            Values::Present(values) => values.is_empty(),
+        }
     }
 }
 

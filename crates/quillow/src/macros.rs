@@ -269,9 +269,9 @@ macro_rules! __quillow_callsite {
             && __QUILLOW_CALLSITE.is_enabled()
         {
             __QUILLOW_CALLSITE.$enabled($parent, &[$(
-                $($crate::__private::Some(&$crate::field::display(&$dk $(. $dkn)*)),)?
-                $($crate::__private::Some(&$crate::field::debug(&$qk $(. $qkn)*)),)?
-                $($crate::__private::Some(&$v),)?
+                $(&$crate::field::display(&$dk $(. $dkn)*),)?
+                $(&$crate::field::debug(&$qk $(. $qkn)*),)?
+                $(&$v,)?
             )*])
         } else {
             __QUILLOW_CALLSITE.$disabled()

@@ -2,10 +2,6 @@
 //! helpers that would otherwise be written out in every instrumented function or callsite,
 //! each one more thing for the compiler to expand and check. Not part of the API.
 
-// The field values of a callsite are `Some(&value)`: this path is three tokens shorter than
-// the one through `core`, once per field of every callsite.
-pub use core::option::Option::Some;
-
 // The static of every `span!` and `event!`.
 pub use crate::callsite::Site;
 

@@ -68,42 +68,55 @@ fn expected(
 const TARGET: &str = "a constant target";
 const NAME: &str = "a constant name";
 
+// A callsite macro's result with the line it is on, as `line!()` inside it sees that line.
+macro_rules! at_line {
+    ($callsite:expr) => {
+        ($callsite, line!())
+    };
+}
+
 #[test]
 fn span_metadata_reads_back_as_given() {
     let x = 1;
     let y = 2;
     // No subscriber: the spans are disabled but keep their callsite's metadata.
+    let plain = at_line!(quillow::span!(Level::INFO, "plain"));
+    #[rustfmt::skip]
+    let constants = at_line!(quillow::span!(target: TARGET, Level::TRACE, NAME, a = 1,
+        b.c.d = 2, r#type = 3));
+    #[rustfmt::skip]
+    let keywords = at_line!(quillow::span!(target: "t:with:colons", Level::WARN, "keywords",
+        self = 1, return = 2, r#loop = 3, %x, ?y, z = ?x, w = %y, e = quillow::field::Empty));
     let cases = [
         (
-            quillow::span!(Level::INFO, "plain"),
+            &plain.0,
             expected(
                 "plain",
                 module_path!(),
                 Level::INFO,
-                line!() - 1,
+                plain.1,
                 &[],
                 Kind::Span,
             ),
         ),
         (
-            quillow::span!(target: TARGET, Level::TRACE, NAME, a = 1, b.c.d = 2, r#type = 3),
+            &constants.0,
             expected(
                 NAME,
                 TARGET,
                 Level::TRACE,
-                line!() - 1,
+                constants.1,
                 &["a", "b.c.d", "type"],
                 Kind::Span,
             ),
         ),
         (
-            quillow::span!(target: "t:with:colons", Level::WARN, "keywords", self = 1,
-                return = 2, r#loop = 3, %x, ?y, z = ?x, w = %y, e = quillow::field::Empty),
+            &keywords.0,
             expected(
                 "keywords",
                 "t:with:colons",
                 Level::WARN,
-                line!() - 6,
+                keywords.1,
                 &["self", "return", "loop", "x", "y", "z", "w", "e"],
                 Kind::Span,
             ),
@@ -112,10 +125,12 @@ fn span_metadata_reads_back_as_given() {
     for (span, expected) in &cases {
         assert_eq!(&describe(span.metadata().unwrap()), expected);
     }
-    // Raw and plain spellings find the same field.
-    let fields = cases[2].0.metadata().unwrap().fields();
+    // Raw and plain spellings find the same field; fields of two callsites differ.
+    let fields = keywords.0.metadata().unwrap().fields();
     assert_eq!(fields.field("r#loop"), fields.field("loop"));
     assert_eq!(fields.field("loop").unwrap().index(), 2);
+    let first = constants.0.metadata().unwrap().fields().field_at(0);
+    assert!(first.is_some() && first != fields.field_at(0));
 }
 
 // Keeps the metadata of every event it sees.
@@ -147,12 +162,9 @@ fn event_metadata_is_named_by_its_location() {
     let e = "e";
     let mut lines = Vec::new();
     quillow::with_default(events.clone(), || {
-        quillow::event!(Level::ERROR, error = %e, r#type = 1);
-        lines.push(line!() - 1);
-        quillow::event!(target: TARGET, Level::DEBUG, "message {}", 1);
-        lines.push(line!() - 1);
-        quillow::event!(Level::INFO);
-        lines.push(line!() - 1);
+        lines.push(at_line!(quillow::event!(Level::ERROR, error = %e, r#type = 1)).1);
+        lines.push(at_line!(quillow::event!(target: TARGET, Level::DEBUG, "message {}", 1)).1);
+        lines.push(at_line!(quillow::event!(Level::INFO)).1);
     });
     let seen = events.0.lock().unwrap();
     let names: [&'static [&'static str]; 3] = [&["error", "type"], &["message"], &[]];
