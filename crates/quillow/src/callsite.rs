@@ -1,6 +1,7 @@
 //! Callsites and the cache of subscriber interest that keeps disabled spans cheap.
 //!
-//! Every `span!` and `event!` owns a static [`Callsite`]. Its interest is one atomic byte:
+//! Every `span!` and `event!` owns a static callsite (a `Site`, which is a [`Callsite`] that
+//! holds its metadata itself), and its interest is one atomic byte:
 //! unknown until the callsite first runs, then whatever the live subscribers answered for it,
 //! combined. A callsite that nobody wants therefore costs one relaxed load and a branch.
 //! Whenever the set of subscribers changes, every registered callsite is asked again.
@@ -167,11 +168,6 @@ impl Site {
             interest: AtomicU8::new(UNKNOWN),
             metadata: Metadata::packed_event(target, level, text),
         }
-    }
-
-    /// As [`Callsite::metadata`].
-    pub fn metadata(&'static self) -> &'static Metadata {
-        &self.metadata
     }
 
     /// As [`Callsite::is_enabled`].
