@@ -170,14 +170,21 @@ impl Site {
         }
     }
 
-    /// As [`Callsite::is_enabled`].
+    /// True when `level`, the callsite's own, is compiled in and the callsite is wanted: the
+    /// test of [`STATIC_MAX_LEVEL`](crate::STATIC_MAX_LEVEL) and [`Callsite::is_enabled`] in
+    /// one call.
     #[inline(always)]
-    pub fn is_enabled(&'static self) -> bool {
-        is_enabled(&self.interest, &self.metadata)
+    pub fn is_enabled_at(&'static self, level: Level) -> bool {
+        level.passes(crate::STATIC_MAX_LEVEL) && is_enabled(&self.interest, &self.metadata)
+    }
+
+    /// As [`Callsite::new_span`] with the current span as parent and a value for every field.
+    pub fn new_span(&'static self, values: &[&dyn Value]) -> Span {
+        self.new_child_span(Parent::Current, values)
     }
 
     /// As [`Callsite::new_span`], with a value for every field.
-    pub fn new_span(&'static self, parent: Parent, values: &[&dyn Value]) -> Span {
+    pub fn new_child_span(&'static self, parent: Parent, values: &[&dyn Value]) -> Span {
         let values = ValueSet::present(*self.metadata.fields(), values);
         Span::with_parent(parent, &self.metadata, &values)
     }
@@ -188,15 +195,16 @@ impl Site {
         Span::new_disabled(&self.metadata)
     }
 
+    /// As [`Callsite::send_event`] with the contextual parent and a value for every field.
+    pub fn send_event(&'static self, values: &[&dyn Value]) {
+        self.send_child_event(Parent::Current, values)
+    }
+
     /// As [`Callsite::send_event`], with a value for every field.
-    pub fn send_event(&'static self, parent: Parent, values: &[&dyn Value]) {
+    pub fn send_child_event(&'static self, parent: Parent, values: &[&dyn Value]) {
         let values = ValueSet::present(*self.metadata.fields(), values);
         Event::with_parent(parent, &self.metadata, &values)
     }
-
-    /// As [`Callsite::no_event`].
-    #[inline]
-    pub fn no_event(&'static self) {}
 }
 
 #[inline(always)]

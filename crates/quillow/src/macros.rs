@@ -56,7 +56,7 @@
 macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [span new_span disabled_span]
+            [span new_child_span disabled_span]
             [$name,] []
             [$target]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
@@ -69,14 +69,14 @@ macro_rules! span {
             [span new_span disabled_span]
             [$name,] []
             [$target]
-            [$crate::span::Parent::Current]
+            []
             [$level]
             $(, $($fields)*)?
         )
     };
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [span new_span disabled_span]
+            [span new_child_span disabled_span]
             [$name,] []
             [::core::module_path!()]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
@@ -89,7 +89,7 @@ macro_rules! span {
             [span new_span disabled_span]
             [$name,] []
             [::core::module_path!()]
-            [$crate::span::Parent::Current]
+            []
             [$level]
             $(, $($fields)*)?
         )
@@ -123,7 +123,7 @@ macro_rules! span {
 macro_rules! event {
     (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [event send_event no_event]
+            [event send_child_event]
             [] ["event ",]
             [$target]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
@@ -133,17 +133,17 @@ macro_rules! event {
     };
     (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [event send_event no_event]
+            [event send_event]
             [] ["event ",]
             [$target]
-            [$crate::span::Parent::Current]
+            []
             [$level]
             $(, $($fields)*)?
         )
     };
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [event send_event no_event]
+            [event send_child_event]
             [] ["event ",]
             [::core::module_path!()]
             [$crate::span::Parent::from_option(::core::convert::Into::into($parent))]
@@ -153,10 +153,10 @@ macro_rules! event {
     };
     ($level:expr $(, $($fields:tt)*)?) => {
         $crate::__quillow_callsite!(
-            [event send_event no_event]
+            [event send_event]
             [] ["event ",]
             [::core::module_path!()]
-            [$crate::span::Parent::Current]
+            []
             [$level]
             $(, $($fields)*)?
         )
@@ -227,21 +227,22 @@ macro_rules! if_log_enabled {
     };
 }
 
-// The expansion of one callsite: `[span new_span disabled_span]` for a span, `[event send_event
-// no_event]` for an event, then `[NAME,] []` for a span and `[] ["event ",]` for an event (whose
-// name is its location), its target, parent and level. The field list comes in as `, FIELD`
-// repeated, and the first arm reads it in one pass: a field is `%name`, `?name` or
-// `name = value`, names dotted or not. The callsite's one static takes all that is known as text
-// (location, module path, field names) in one `concat!`, which costs the compiler far less than
-// an expression per part; the values go into an array of borrowed `&dyn Value`s that is built
-// only when the callsite is enabled. Lists with other forms (`name = %value`, `name = ?value`, a
-// bare `name`, an event's format string) are first rewritten by `__quillow_fields!` into these
-// forms, which then come back here.
+// The expansion of one callsite. It starts with `[span new_span disabled_span]` for a span and
+// `[event send_event]` for an event (which has nothing to do when disabled), with `new_child_span`
+// and `send_child_event` where a parent is given. Then come `[NAME,] []` for a span and
+// `[] ["event ",]` for an event (whose name is its location), its target, `[PARENT]` or `[]` and
+// its level. The field list comes in as `, FIELD` repeated, and the first arm reads it in one
+// pass: a field is `%name`, `?name` or `name = value`, names dotted or not. The callsite's one
+// static takes all that is known as text (location, module path, field names) in one `concat!`,
+// which costs the compiler far less than an expression per part; the values go into an array of
+// borrowed `&dyn Value`s that is built only when the callsite is enabled. Lists with other forms
+// (`name = %value`, `name = ?value`, a bare `name`, an event's format string) are first
+// rewritten by `__quillow_fields!` into these forms, which then come back here.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __quillow_callsite {
-    ([$kind:ident $enabled:ident $disabled:ident]
-        [$($name:expr,)?] [$($prefix:literal,)?] [$target:expr] [$parent:expr] [$level:expr] $(,
+    ([$kind:ident $enabled:ident $($disabled:ident)?]
+        [$($name:expr,)?] [$($prefix:literal,)?] [$target:expr] [$($parent:expr)?] [$level:expr] $(,
         $(% $dk:ident $(. $dkn:ident)*)?
         $(? $qk:ident $(. $qkn:ident)*)?
         $($k:ident $(. $kn:ident)* = $v:expr)?
@@ -265,17 +266,15 @@ macro_rules! __quillow_callsite {
                 )*
             ),
         );
-        if $crate::Level::passes($level, $crate::STATIC_MAX_LEVEL)
-            && __QUILLOW_CALLSITE.is_enabled()
-        {
-            __QUILLOW_CALLSITE.$enabled($parent, &[$(
+        if __QUILLOW_CALLSITE.is_enabled_at($level) {
+            __QUILLOW_CALLSITE.$enabled($($parent,)? &[$(
                 $(&$crate::field::display(&$dk $(. $dkn)*),)?
                 $(&$crate::field::debug(&$qk $(. $qkn)*),)?
                 $(&$v,)?
             )*])
-        } else {
+        } $(else {
             __QUILLOW_CALLSITE.$disabled()
-        }
+        })?
     }};
     ($site:tt $name:tt $prefix:tt [$($target:tt)*] [$($parent:tt)*] [$($level:tt)*] $($fields:tt)*) => {
         $crate::__quillow_fields!(
