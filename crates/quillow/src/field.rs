@@ -83,9 +83,8 @@ pub struct FieldSet {
     names: Names,
 }
 
-// The names as `FieldSet::new` takes them, or packed into one text by the callsite macros:
-// there the names are the segments after the first two of the metadata's text (see
-// `Metadata`), so that a callsite's static needs no array of names of its own.
+// The names as `FieldSet::new` takes them, or packed into the metadata's one text by the
+// callsite macros (see `Metadata`), so that a callsite's static needs no array of names.
 #[derive(Clone, Copy)]
 enum Names {
     List(&'static [&'static str]),
@@ -127,12 +126,7 @@ impl FieldSet {
         let set = self.key();
         let names = match self.names {
             Names::List(names) => NameIter::List(names.iter()),
-            Names::Packed(text) => {
-                let mut segments = text.split(PACKED_SEPARATOR);
-                // The location and the module path come first.
-                segments.nth(1);
-                NameIter::Packed(segments)
-            }
+            Names::Packed(text) => NameIter::Packed(packed_names(text).split(',')),
         };
         names.enumerate().map(move |(index, name)| Field {
             index,
@@ -145,7 +139,10 @@ impl FieldSet {
     pub fn len(&self) -> usize {
         match self.names {
             Names::List(names) => names.len(),
-            Names::Packed(text) => text.matches(PACKED_SEPARATOR).count().saturating_sub(1),
+            Names::Packed(text) => match packed_names(text) {
+                "" => 0,
+                names => names.matches(',').count() + 1,
+            },
         }
     }
 
@@ -166,6 +163,12 @@ impl FieldSet {
 /// line number or field name can contain it.
 pub(crate) const PACKED_SEPARATOR: char = '\0';
 
+// The field names of a packed metadata text: its third part, the names as one `stringify!` of
+// the list writes them, `a, b.c, r#type`. An empty list has no names at all.
+fn packed_names(text: &'static str) -> &'static str {
+    text.splitn(3, PACKED_SEPARATOR).nth(2).unwrap_or("")
+}
+
 enum NameIter {
     List(core::slice::Iter<'static, &'static str>),
     Packed(core::str::Split<'static, char>),
@@ -177,7 +180,7 @@ impl Iterator for NameIter {
     fn next(&mut self) -> Option<&'static str> {
         match self {
             NameIter::List(names) => names.next().copied(),
-            NameIter::Packed(segments) => segments.next(),
+            NameIter::Packed(names) => names.next().map(str::trim).filter(|name| !name.is_empty()),
         }
     }
 }

@@ -258,12 +258,12 @@ macro_rules! __quillow_callsite {
                 ::core::line!(),
                 "\0",
                 ::core::module_path!(),
-                $(
-                    "\0",
-                    $(::core::stringify!($dk $(. $dkn)*),)?
-                    $(::core::stringify!($qk $(. $qkn)*),)?
-                    $(::core::stringify!($k $(. $kn)*),)?
-                )*
+                "\0",
+                ::core::stringify!($(
+                    $($dk $(. $dkn)*)?
+                    $($qk $(. $qkn)*)?
+                    $($k $(. $kn)*)?
+                ),*),
             ),
         );
         if __QUILLOW_CALLSITE.is_enabled_at($level) {

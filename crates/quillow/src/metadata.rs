@@ -45,8 +45,10 @@ pub struct Metadata {
 // as one `concat!` text, since every further expression in a callsite's static is more for the
 // compiler to check and evaluate, and the accessors read it back:
 //
-//   LOCATION \0 MODULE_PATH (\0 FIELD_NAME)*
+//   LOCATION \0 MODULE_PATH \0 FIELD_NAME, FIELD_NAME, ...
 //
+// The field names are one `stringify!` of the list, which costs the compiler less than one per
+// name; they are split at the commas, which no name contains.
 // where LOCATION is `FILE:LINE` for a span and `event FILE:LINE`, which is then also its name,
 // for an event. The line is what follows the last `:`, so a file path may contain colons.
 #[derive(Clone, Copy)]
@@ -229,7 +231,7 @@ mod tests {
     fn packed_texts_read_back_in_parts() {
         let cases: [(Metadata, &str, &str, u32, &str, &[&str]); 4] = [
             (
-                Metadata::packed_span("s", "t", Level::INFO, "src/a.rs:7\0m\0x\0y.z"),
+                Metadata::packed_span("s", "t", Level::INFO, "src/a.rs:7\0m\0x, y.z"),
                 "s",
                 "src/a.rs",
                 7,
@@ -245,7 +247,7 @@ mod tests {
                 &["type"],
             ),
             (
-                Metadata::packed_span("s", "t", Level::INFO, "event x.rs:1\0m"),
+                Metadata::packed_span("s", "t", Level::INFO, "event x.rs:1\0m\0"),
                 "s",
                 "event x.rs",
                 1,
