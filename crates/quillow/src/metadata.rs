@@ -47,10 +47,10 @@ pub struct Metadata {
 //
 //   LOCATION \0 MODULE_PATH \0 FIELD_NAME, FIELD_NAME, ...
 //
-// The field names are one `stringify!` of the list, which costs the compiler less than one per
-// name; they are split at the commas, which no name contains.
 // where LOCATION is `FILE:LINE` for a span and `event FILE:LINE`, which is then also its name,
-// for an event. The line is what follows the last `:`, so a file path may contain colons.
+// for an event. The line is what follows the last `:`, so a file path may contain colons. The
+// field names are one `stringify!` of the list, which costs the compiler less than one per
+// name; they are split at the commas, which no name contains.
 #[derive(Clone, Copy)]
 enum Place {
     Given {
