@@ -36,8 +36,9 @@ impl Spans {
         u32::try_from(self.spans.len()).ok()
     }
 
-    pub fn get(&self, id: u32) -> Option<Span> {
-        self.spans.get(id as usize).copied()
+    /// The spans by id.
+    pub fn spans(&self) -> &[Span] {
+        &self.spans
     }
 
     /// The tree received with span `id`.

@@ -5,12 +5,13 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use crate::ffi::{self, Record};
 use crate::flatten::Spans;
 
-/// A group being rebuilt: its trees so far and where its records end.
+/// A group being rebuilt: where its records end, and where its trees start in the one vector
+/// that holds the trees of every open group.
 struct Frame {
     delimiter: Delimiter,
     span: Span,
     end: usize,
-    trees: Vec<TokenTree>,
+    first: usize,
 }
 
 fn delimiter(code: u8) -> Option<Delimiter> {
@@ -149,8 +150,7 @@ fn plain_literal(written: &str) -> Option<Plain> {
     Some(Plain::Int(value))
 }
 
-fn leaf(r: &Record, blob: &str, spans: &Spans) -> Option<TokenTree> {
-    let span = spans.get(r.span)?;
+fn leaf(r: &Record, blob: &str, span: Span) -> Option<TokenTree> {
     match r.kind {
         ffi::KIND_IDENT => {
             let name = text(blob, r)?;
@@ -165,7 +165,10 @@ fn leaf(r: &Record, blob: &str, spans: &Spans) -> Option<TokenTree> {
             })
         }
         ffi::KIND_PUNCT => {
-            let c = char::from_u32(r.value).filter(|&c| is_punct_char(c))?;
+            if r.value >= 0x80 || !is_punct_char(r.value as u8 as char) {
+                return None;
+            }
+            let c = r.value as u8 as char;
             let spacing = if r.flags & ffi::FLAG_JOINT != 0 {
                 Spacing::Joint
             } else {
@@ -193,51 +196,62 @@ fn leaf(r: &Record, blob: &str, spans: &Spans) -> Option<TokenTree> {
 /// Rebuilds the trees of `records`, every token with the span its id names. None when a record
 /// is not valid (unknown kind or delimiter, text outside the blob, a span id outside the table,
 /// a group running past its parent, an unparsable literal). Nesting uses an explicit stack.
+///
+/// This runs once per output token and is mostly built unoptimised, so it keeps to plain loops
+/// and indexing: the trees of all open groups share one vector (a group takes its trees off the
+/// end when it closes), and the only calls per record are the ones that make a token.
 pub fn rebuild(records: &[Record], blob: &[u8], spans: &Spans) -> Option<TokenStream> {
     let blob = std::str::from_utf8(blob).ok()?;
-    let mut stack = vec![Frame {
-        delimiter: Delimiter::None,
-        span: Span::call_site(),
-        end: records.len(),
-        trees: Vec::new(),
-    }];
+    let table = spans.spans();
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(records.len());
+    let mut open: Vec<Frame> = Vec::new();
     let mut i = 0;
     loop {
-        while stack.len() > 1 && stack.last()?.end == i {
-            let done = stack.pop()?;
-            let mut g = Group::new(done.delimiter, done.trees.into_iter().collect());
-            g.set_span(done.span);
-            stack.last_mut()?.trees.push(g.into());
+        while let Some(frame) = open.last() {
+            if frame.end != i {
+                break;
+            }
+            let mut g = Group::new(frame.delimiter, trees.drain(frame.first..).collect());
+            g.set_span(frame.span);
+            open.pop();
+            trees.push(g.into());
         }
         if i == records.len() {
             break;
         }
         let r = &records[i];
-        let span = spans.get(r.span)?;
+        let id = r.span as usize;
+        if id >= table.len() {
+            return None;
+        }
+        let span = table[id];
         if r.flags & ffi::FLAG_REUSE != 0 {
             // A received tree, content and all.
             let tree = spans.tree(r.span).filter(|t| kind_of(t) == r.kind)?;
-            stack.last_mut()?.trees.push(tree);
+            trees.push(tree);
         } else if r.kind == ffi::KIND_GROUP {
-            let limit = stack.last()?.end;
-            let end = i.checked_add(1)?.checked_add(r.value as usize)?;
-            if end > limit {
+            let limit = match open.last() {
+                Some(frame) => frame.end,
+                None => records.len(),
+            };
+            // `i` is below `limit`, and the content must end by it.
+            if r.value as usize > limit - i - 1 {
                 return None;
             }
+            let end = i + 1 + r.value as usize;
             // The compiler takes one span for a group; its delimiter spans follow from it.
-            stack.push(Frame {
+            open.push(Frame {
                 delimiter: delimiter(r.sub)?,
                 span,
                 end,
-                trees: Vec::new(),
+                first: trees.len(),
             });
         } else {
-            let tree = leaf(r, blob, spans)?;
-            stack.last_mut()?.trees.push(tree);
+            trees.push(leaf(r, blob, span)?);
         }
         i += 1;
     }
-    Some(stack.pop()?.trees.into_iter().collect())
+    Some(trees.into_iter().collect())
 }
 
 #[cfg(test)]
