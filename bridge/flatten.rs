@@ -217,10 +217,10 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
 
 // Whether the core may read the content of the body `g` of an item differently from an empty
 // one, which the core tells from the body printed as text (`ffi::body_may_matter`). Printing is
-// one call into the compiler, where reading even the top level of the body is one per token, and
-// is cheaper inside the compiler too. A `const fn` is not told apart here: its refusal drops the
-// body, so the caller's check writes it again in full, and a body that does not parse is then
-// wrapped rather than refused.
+// one call into the compiler and measures cheaper than reading even the body's first tree, which
+// hands over the whole top level and drops a handle per group in it. A `const fn` is not told
+// apart here: its refusal drops the body, so the caller's check writes it again in full, and a
+// body that does not parse is then wrapped rather than refused.
 fn body_may_matter(g: &Group, is_async: bool) -> bool {
     ffi::body_may_matter(&g.to_string(), is_async)
 }
