@@ -120,7 +120,7 @@ enum Plain<'a> {
 // constructors make the very token that lexing makes (the same kind and symbol, no suffix),
 // while parsing a literal's text is a call into the compiler, which reads the text as a source
 // file of its own.
-fn plain_literal(written: &str) -> Option<Plain> {
+fn plain_literal(written: &str) -> Option<Plain<'_>> {
     let bytes = written.as_bytes();
     let n = bytes.len();
     if n >= 2 && bytes[0] == b'"' && bytes[n - 1] == b'"' {
