@@ -3,6 +3,7 @@
 #include "bridge/abi.h"
 
 #include "bridge/flat.h"
+#include "bridge/opaque_body.h"
 #include "src/lib/entry.h"
 #include "syntax/diagnostics.h"
 
@@ -15,6 +16,12 @@ extern "C" QuillowOutput* quillow_expand(const QuillowInput* input) {
 
 extern "C" void quillow_free(QuillowOutput* output) {
   quillow::bridge::free_output(output);
+}
+
+extern "C" uint32_t quillow_body_may_matter(const uint8_t* text, size_t len, uint32_t in_async_fn) {
+  if (text == nullptr) return 1;
+  std::string_view printed(reinterpret_cast<const char*>(text), len);
+  return quillow::bridge::body_may_matter(printed, in_async_fn != 0) ? 1 : 0;
 }
 
 extern "C" const char* quillow_internal_failure_message(void) {

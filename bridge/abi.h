@@ -20,7 +20,7 @@ extern "C" {
 #endif
 
 /* Bumped whenever a record or a call changes shape; both sides check it. */
-#define QUILLOW_ABI_VERSION 2u
+#define QUILLOW_ABI_VERSION 3u
 
 /* QuillowRecord.kind */
 #define QUILLOW_KIND_IDENT 0u
@@ -36,8 +36,9 @@ extern "C" {
  * unchanged, content included. Nothing else of it is filled in: a group's content does not
  * follow (value is 0) and there is no text. The Rust side hands back the tree it kept, which
  * spares rebuilding it token by token through the compiler. It also sends a function's body as
- * an empty group with the body's spans when the core cannot read the content differently, and
- * takes the one reuse of that group for the real body (or expands again in full without one).
+ * an empty group with the body's spans when the core cannot read the content differently (as
+ * quillow_body_may_matter tells), and takes the one reuse of that group for the real body (or
+ * expands again in full without one).
  */
 #define QUILLOW_FLAG_REUSE 4u
 
@@ -124,6 +125,14 @@ QuillowOutput* quillow_expand(const QuillowInput* input);
 
 /* Releases an output of quillow_expand. NULL is allowed. */
 void quillow_free(QuillowOutput* output);
+
+/*
+ * 1 when the core may read the function body printed as TEXT (LEN bytes of UTF-8, braces
+ * included) differently from an empty body, 0 when the body may cross as an empty group with its
+ * own spans (see QUILLOW_FLAG_REUSE). IN_ASYNC_FN is 1 for a function declared `async`. Never
+ * fails: anything it cannot read is a 1.
+ */
+uint32_t quillow_body_may_matter(const uint8_t* text, size_t len, uint32_t in_async_fn);
 
 /*
  * The message for failures the Rust side detects itself (a NULL output, an output it cannot

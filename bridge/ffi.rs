@@ -2,7 +2,7 @@
 
 use std::os::raw::c_char;
 
-pub const ABI_VERSION: u32 = 2;
+pub const ABI_VERSION: u32 = 3;
 
 pub const KIND_IDENT: u8 = 0;
 pub const KIND_PUNCT: u8 = 1;
@@ -68,6 +68,7 @@ extern "C" {
     fn quillow_expand(input: *const Input) -> *mut Output;
     fn quillow_free(output: *mut Output);
     fn quillow_internal_failure_message() -> *const c_char;
+    fn quillow_body_may_matter(text: *const u8, len: usize, in_async_fn: u32) -> u32;
 }
 
 /// A flat token stream owned by the Rust side.
@@ -144,6 +145,13 @@ pub fn expand(args: &Flat, item: &Flat, span_count: u32) -> Option<Expansion> {
         return None;
     }
     Some(expansion)
+}
+
+/// Whether the core may read the function body printed as `text` differently from an empty one;
+/// see `flatten::flatten_item`.
+pub fn body_may_matter(text: &str, in_async_fn: bool) -> bool {
+    // SAFETY: the call reads `text.len()` bytes of `text` and keeps nothing.
+    unsafe { quillow_body_may_matter(text.as_ptr(), text.len(), u32::from(in_async_fn)) != 0 }
 }
 
 /// The fixed message for failures found on this side, declared once in the core.

@@ -36,8 +36,9 @@ impl Spans {
         u32::try_from(self.spans.len()).ok()
     }
 
-    pub fn get(&self, id: u32) -> Option<Span> {
-        self.spans.get(id as usize).copied()
+    /// The spans by id.
+    pub fn spans(&self) -> &[Span] {
+        &self.spans
     }
 
     /// The tree received with span `id`.
@@ -215,59 +216,11 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
 }
 
 // Whether the core may read the content of the body `g` of an item differently from an empty
-// one: an inner attribute at its start (the strict path moves it out of the body), or, in a
-// function that is not `async`, the words that shape a future it returns (a tail `async` block,
-// an inner `async fn`, a call of `...::pin`). The test reads the body printed as text, which is
-// one call into the compiler instead of one per token: the words are looked for as whole words
-// anywhere, in nested groups, macro captures and literals too, which only ever says yes more
-// often. A `const fn` is not tested here: its refusal drops the body, so the caller's check
-// writes it again in full, and a body that does not parse is then wrapped rather than refused.
+// one, which the core tells from the body printed as text (`ffi::body_may_matter`). Printing is
+// one call into the compiler and measures cheaper than reading even the body's first tree, which
+// hands over the whole top level and drops a handle per group in it. A `const fn` is not told
+// apart here: its refusal drops the body, so the caller's check writes it again in full, and a
+// body that does not parse is then wrapped rather than refused.
 fn body_may_matter(g: &Group, is_async: bool) -> bool {
-    let text = g.to_string();
-    let content = match text.strip_prefix('{') {
-        Some(content) => content.trim_start(),
-        None => return true,
-    };
-    // `#` `!` as tokens, or an inner doc comment should the compiler print it as a comment.
-    if content.starts_with('#') || content.starts_with('/') {
-        return true;
-    }
-    !is_async && (has_word(&text, "async") || has_word(&text, "pin"))
-}
-
-// Whether `word` occurs in `text` with no identifier character of ASCII on either side.
-fn has_word(text: &str, word: &str) -> bool {
-    let bytes = text.as_bytes();
-    let is_ident_byte = |b: u8| b == b'_' || b.is_ascii_alphanumeric();
-    text.match_indices(word).any(|(at, _)| {
-        let end = at + word.len();
-        (at == 0 || !is_ident_byte(bytes[at - 1]))
-            && (end == bytes.len() || !is_ident_byte(bytes[end]))
-    })
-}
-
-#[cfg(test)]
-mod tests {
-    use super::has_word;
-
-    #[test]
-    fn words_are_found_whole_and_only_whole() {
-        let cases = [
-            ("Box :: pin(async move {})", "pin", true),
-            ("pin", "pin", true),
-            ("r#pin ()", "pin", true),
-            ("x = async{ 1 }", "async", true),
-            ("'pin: loop {}", "pin", true),
-            (
-                "a.wrapping_add(1); spin(); pin_mut!(x); pinned",
-                "pin",
-                false,
-            ),
-            ("async_trait + asyncs", "async", false),
-            ("", "pin", false),
-        ];
-        for (text, word, found) in cases {
-            assert_eq!(has_word(text, word), found, "{:?} in {:?}", word, text);
-        }
-    }
+    ffi::body_may_matter(&g.to_string(), is_async)
 }

@@ -7,6 +7,7 @@
 
 #include "bridge/abi.h"
 #include "bridge/flat.h"
+#include "bridge/opaque_body.h"
 #include "syntax/diagnostics.h"
 #include "syntax/lexer.h"
 #include "syntax/symbol.h"
@@ -504,6 +505,50 @@ TEST(BridgeExpand, ABodySentWithoutContentComesBackByReuseExactlyOnce) {
     quillow_free(out);
     EXPECT_EQ(reuses, c.reuses) << c.args << " / " << c.item;
   }
+}
+
+// Bodies as the compiler prints them. A body the core may read differently from `{}` must be
+// sent in full; the others may go without their content.
+TEST(BridgeBody, OnlyBodiesTheCoreCannotReadDifferentlyGoWithoutTheirContent) {
+  struct Case {
+    const char* printed;
+    bool in_async_fn;
+    bool may_matter;
+  } cases[] = {
+      {"{ x + 1 }", false, false},
+      {"{}", false, false},
+      {"{ let v = a.wrapping_add(1); spin(); pin_mut! (x); pinned }", false, false},
+      {"{ async_trait + asyncs + unpin }", false, false},
+      {"{ x; #[inline] fn g() {} }", false, false},
+      // Inner attributes and inner doc comments, however printed, in any function.
+      {"{ #! [allow(unused_variables)] x }", false, true},
+      {"{\n  #![allow(x)]\n}", true, true},
+      {"{ #! [doc = \" Inner.\"] x }", true, true},
+      {"{ //! Inner.\n x }", true, true},
+      // The shapes of a function that returns a future, outside an `async fn` only.
+      {"{ Box :: pin(async move { x }) }", false, true},
+      {"{ Box :: pin(async move { x }) }", true, false},
+      {"{ async { x } }", false, true},
+      {"{ async fn run() {} Box :: pin(run()) }", false, true},
+      {"{ m! (std :: pin :: pin! (f)) }", false, true},
+      {"{ r#pin() }", false, true},
+      {"{ 'pin: loop {} }", false, true},
+      // Looking everywhere says yes more often, never less.
+      {"{ \"async\" }", false, true},
+      // Anything that is not a printed block.
+      {"", false, true},
+      {"(x)", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(body_may_matter(c.printed, c.in_async_fn), c.may_matter)
+        << c.printed << (c.in_async_fn ? " in an async fn" : "");
+    std::string_view s(c.printed);
+    EXPECT_EQ(quillow_body_may_matter(reinterpret_cast<const uint8_t*>(s.data()), s.size(),
+                                      c.in_async_fn ? 1 : 0),
+              c.may_matter ? 1u : 0u)
+        << c.printed;
+  }
+  EXPECT_EQ(quillow_body_may_matter(nullptr, 0, 0), 1u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ mod support;
 
 use quillow::instrument;
 use std::fmt::Debug;
-use support::{field_names, is_formatted, record, spans_named};
+use support::{block_on, field_names, is_formatted, record, spans_named};
 
 #[instrument]
 fn largest<T: PartialOrd + Copy + Debug, const N: usize>(items: [T; N]) -> Option<T> {
@@ -176,11 +176,23 @@ fn documented(x: u8, spare: u8) -> u8 {
     x * 2
 }
 
+/// The same in an `async fn`, whose body becomes the future's: the inner attribute still covers
+/// the whole function.
+#[instrument(skip(spare))]
+async fn documented_async(x: u8, spare: u8) -> u8 {
+    #![allow(unused_variables, unused_mut)]
+    let mut unused = 1;
+    x * 2
+}
+
 #[test]
 fn doc_comments_and_inner_attributes() {
     let (v, recorder) = record(|| documented(21, 0));
     assert_eq!(v, 42);
     recorder.span("documented").assert_field("x", 21);
+    let ((v, _), recorder) = record(|| block_on(documented_async(21, 0)));
+    assert_eq!(v, 42);
+    recorder.span("documented_async").assert_field("x", 21);
 }
 
 pub trait Shape: Debug {
