@@ -44,6 +44,9 @@ void collect(NodeRef root, RecordType root_rt, std::vector<Binding>& out) {
         if (const Token* id = pattern_ident(pat)) out.push_back(Binding{*id, rt});
         break;
       case NodeKind::PatRef:
+      // A pattern that `macro_rules!` captured (`$p:pat`) arrives in an invisible group: its
+      // bindings are the function's parameters as much as written ones are.
+      case NodeKind::PatGroup:
         if (NodeRef inner = pat.child(NodeCategory::Pat)) pending.emplace_back(inner, rt);
         break;
       case NodeKind::PatStruct: {

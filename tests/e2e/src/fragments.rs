@@ -31,11 +31,11 @@ dollar_crate_everywhere!([] through_dollar_crate);
 
 // Lifetimes, paths, types, patterns, literals, visibilities and attributes in the signature; the
 // result is an expression written where the macro is called, so that it may use the pattern's
-// bindings.
+// bindings. `skip` names one binding of the captured pattern, which `in_signature` calls `b`.
 macro_rules! signature_fragments {
     ([$($q:tt)*] $m:meta, $vis:vis, $name:ident, $abi:literal, $l:lifetime, $tr:path, $t:ty, $p:pat_param, $e:expr) => {
         #[$m]
-        #[instrument(skip(extra, _unit))]
+        #[instrument(skip(extra, _unit, b))]
         $vis $($q)* extern $abi fn $name<$l, T: $tr + $l + ::std::fmt::Debug, U>(text: &$l str, $p: $t, item: T, extra: impl $tr, _unit: &$l U) -> (&$l str, $t, T)
         where
             U: $l,

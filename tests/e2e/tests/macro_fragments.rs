@@ -30,7 +30,11 @@ fn fragments_in_the_signature() {
     assert_eq!(got, plain::in_signature("text", (1, 2), 'x', 5u8, &unit));
     assert_eq!(got, ("text", (2, 1), 'x'));
     let span = recorder.span("in_signature");
+    // The bindings of the captured pattern `(a, b)` are parameters as written ones are: `a` is
+    // recorded, and `skip` may name `b`.
     span.assert_field("text", "text")
+        .assert_field("a", FieldValue::Debug("1".to_string()))
+        .assert_no_field("b")
         .assert_no_field("extra")
         .assert_no_field("_unit");
     assert!(field_names(&span).contains(&"item".to_string()));
