@@ -153,6 +153,11 @@ TEST(FuzzRegressions, FoundInputsPassTheirChecks) {
       {"fields(r,?s=y)\xff"
        "fn h(){}",
        "a joint comma before an identifier"},
+      // The return type `'a + Tr` is repeated as the fake return's generic argument, where a
+      // lifetime followed by `+` starts a trait object, not a lifetime argument.
+      {"\xff"
+       "fn f() -> 'a + Tr { loop {} }",
+       "a generic argument that starts with a lifetime and a plus"},
   };
   const Found lex_inputs[] = {
       // CR CR LF in the whitespace after a line continuation: read once it keeps a CR LF pair,

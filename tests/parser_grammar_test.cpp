@@ -64,6 +64,8 @@ const char* const kAccepted[] = {
     "fn f<T: ?Sized + ~const Tr + (Clone) + for<'a> Fn(&'a u8)>() where for<'a> &'a T: Tr, 'a: 'b "
     "+ 'c, [T; 2]: Sized, T:, {}",
     "type T = m!(u8); type U = Vec<Vec<u8>>; type W = Box<dyn Fn() -> Box<dyn Fn()>>;",
+    // a generic argument that starts with a lifetime and goes on with `+` is a trait object
+    "type T = Box<'static + Send>; type U = Vec<'a + Fn() + Send, 'b>; fn f() { g::<'a + Tr>(); }",
     // statements
     "fn f() { let x; let y: u8; let z = 1; let (a, b): (u8, u8) = t; let Some(v) = o else { return "
     "}; ; }",

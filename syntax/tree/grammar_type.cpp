@@ -104,7 +104,8 @@ void Parser::generic_args() {
 // GenericArg = Lifetime | Type | Const | Name GenericArgs? ('=' Type | ':' Bounds)
 //   `'a`, `u8`, `3`, `{ N + 1 }`, `-1`, `Item = u8`, `Item: Send`, `Assoc<'a> = T`
 void Parser::generic_arg() {
-  if (at_lifetime()) {
+  // `'a + Trait` is a trait object without `dyn`, as older editions wrote `Box<'static + Send>`.
+  if (at_lifetime() && !at_punct('+', lifetime_trees())) {
     lifetime();
     return;
   }
