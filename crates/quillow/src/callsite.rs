@@ -109,34 +109,6 @@ impl Callsite {
     pub fn is_enabled(&'static self) -> bool {
         is_enabled(&self.interest, self.metadata)
     }
-
-    /// Creates the span of this callsite with `values`, aligned with its field names; the
-    /// `span!` macro calls this once the callsite is enabled.
-    #[doc(hidden)]
-    pub fn new_span(&'static self, parent: Parent, values: &[Option<&dyn Value>]) -> Span {
-        let values = ValueSet::new(*self.metadata.fields(), values);
-        Span::with_parent(parent, self.metadata, &values)
-    }
-
-    /// The disabled span of this callsite, as `span!` makes it when nobody wants it.
-    #[doc(hidden)]
-    #[inline]
-    pub fn disabled_span(&'static self) -> Span {
-        Span::new_disabled(self.metadata)
-    }
-
-    /// Sends the event of this callsite with `values`; the `event!` macro calls this once the
-    /// callsite is enabled.
-    #[doc(hidden)]
-    pub fn send_event(&'static self, parent: Parent, values: &[Option<&dyn Value>]) {
-        let values = ValueSet::new(*self.metadata.fields(), values);
-        Event::with_parent(parent, self.metadata, &values)
-    }
-
-    /// What `event!` does for a callsite nobody wants: nothing.
-    #[doc(hidden)]
-    #[inline]
-    pub fn no_event(&'static self) {}
 }
 
 /// The static of one `span!` or `event!`: a [`Callsite`] that holds its metadata itself,
@@ -178,29 +150,31 @@ impl Site {
         level.passes(crate::STATIC_MAX_LEVEL) && is_enabled(&self.interest, &self.metadata)
     }
 
-    /// As [`Callsite::new_span`] with the current span as parent and a value for every field.
+    /// Creates the span of this callsite, with the current span as parent and `values` aligned
+    /// with its field names; `span!` calls this once the callsite is enabled.
     pub fn new_span(&'static self, values: &[&dyn Value]) -> Span {
         self.new_child_span(Parent::Current, values)
     }
 
-    /// As [`Callsite::new_span`], with a value for every field.
+    /// As `new_span`, with the given parent.
     pub fn new_child_span(&'static self, parent: Parent, values: &[&dyn Value]) -> Span {
         let values = ValueSet::present(*self.metadata.fields(), values);
         Span::with_parent(parent, &self.metadata, &values)
     }
 
-    /// As [`Callsite::disabled_span`].
+    /// The disabled span of this callsite, as `span!` makes it when nobody wants it.
     #[inline]
     pub fn disabled_span(&'static self) -> Span {
         Span::new_disabled(&self.metadata)
     }
 
-    /// As [`Callsite::send_event`] with the contextual parent and a value for every field.
+    /// Sends the event of this callsite, with the contextual parent and `values` aligned with
+    /// its field names; `event!` calls this once the callsite is enabled.
     pub fn send_event(&'static self, values: &[&dyn Value]) {
         self.send_child_event(Parent::Current, values)
     }
 
-    /// As [`Callsite::send_event`], with a value for every field.
+    /// As `send_event`, with the given parent.
     pub fn send_child_event(&'static self, parent: Parent, values: &[&dyn Value]) {
         let values = ValueSet::present(*self.metadata.fields(), values);
         Event::with_parent(parent, &self.metadata, &values)

@@ -126,7 +126,7 @@ impl FieldSet {
         let set = self.key();
         let names = match self.names {
             Names::List(names) => NameIter::List(names.iter()),
-            Names::Packed(text) => NameIter::Packed(packed_names(text).split(',')),
+            Names::Packed(text) => NameIter::Packed(packed_names(text)),
         };
         names.enumerate().map(move |(index, name)| Field {
             index,
@@ -139,10 +139,7 @@ impl FieldSet {
     pub fn len(&self) -> usize {
         match self.names {
             Names::List(names) => names.len(),
-            Names::Packed(text) => match packed_names(text) {
-                "" => 0,
-                names => names.matches(',').count() + 1,
-            },
+            Names::Packed(text) => packed_names(text).count(),
         }
     }
 
@@ -159,19 +156,24 @@ impl FieldSet {
     }
 }
 
-/// What separates the parts of a callsite's packed metadata text: no file path, module path,
-/// line number or field name can contain it.
-pub(crate) const PACKED_SEPARATOR: char = '\0';
-
-// The field names of a packed metadata text: its third part, the names as one `stringify!` of
-// the list writes them, `a, b.c, r#type`. An empty list has no names at all.
-fn packed_names(text: &'static str) -> &'static str {
-    text.splitn(3, PACKED_SEPARATOR).nth(2).unwrap_or("")
+// The field names of a packed metadata text (see `Metadata`): its names part as one
+// `stringify!` of the list writes it, `a, b.c, r#type`, split at the commas. An empty list
+// has no names at all.
+fn packed_names(text: &'static str) -> PackedNames {
+    let names = crate::metadata::packed_part(text, crate::metadata::PACKED_NAMES);
+    let mut parts = names.split(',');
+    if names.is_empty() {
+        parts.next();
+    }
+    parts.map(str::trim as fn(&'static str) -> &'static str)
 }
+
+type PackedNames =
+    core::iter::Map<core::str::Split<'static, char>, fn(&'static str) -> &'static str>;
 
 enum NameIter {
     List(core::slice::Iter<'static, &'static str>),
-    Packed(core::str::Split<'static, char>),
+    Packed(PackedNames),
 }
 
 impl Iterator for NameIter {
@@ -180,7 +182,7 @@ impl Iterator for NameIter {
     fn next(&mut self) -> Option<&'static str> {
         match self {
             NameIter::List(names) => names.next().copied(),
-            NameIter::Packed(names) => names.next().map(str::trim).filter(|name| !name.is_empty()),
+            NameIter::Packed(names) => names.next(),
         }
     }
 }

@@ -1,6 +1,6 @@
 //! What is known about a span or event callsite at compile time.
 
-use crate::field::{FieldSet, PACKED_SEPARATOR};
+use crate::field::FieldSet;
 use crate::Level;
 use core::fmt;
 
@@ -127,7 +127,7 @@ impl Metadata {
     /// The span's name, or for an event a name made of its source location.
     pub fn name(&self) -> &'static str {
         match self.place {
-            Place::Packed(text) if self.kind == Kind::Event => segment(text, 0),
+            Place::Packed(text) if self.kind == Kind::Event => packed_part(text, PACKED_LOCATION),
             _ => self.name,
         }
     }
@@ -164,7 +164,7 @@ impl Metadata {
     pub fn module_path(&self) -> Option<&'static str> {
         match self.place {
             Place::Given { module_path, .. } => module_path,
-            Place::Packed(text) => Some(segment(text, 1)),
+            Place::Packed(text) => Some(packed_part(text, PACKED_MODULE_PATH)),
         }
     }
 
@@ -174,7 +174,7 @@ impl Metadata {
             Place::Packed(text) => text,
             Place::Given { .. } => return None,
         };
-        let mut location = segment(text, 0);
+        let mut location = packed_part(text, PACKED_LOCATION);
         if self.kind == Kind::Event {
             location = location.strip_prefix(EVENT_PREFIX).unwrap_or(location);
         }
@@ -217,7 +217,15 @@ impl fmt::Debug for Metadata {
 }
 
 // The `index`th part of a packed metadata text.
-fn segment(text: &'static str, index: usize) -> &'static str {
+// The parts of a packed text, in order, and what separates them: no file path, module path,
+// line number or field name can contain it.
+const PACKED_SEPARATOR: char = '\0';
+const PACKED_LOCATION: usize = 0;
+const PACKED_MODULE_PATH: usize = 1;
+pub(crate) const PACKED_NAMES: usize = 2;
+
+// Part `index` of a packed text, or "" past its end.
+pub(crate) fn packed_part(text: &'static str, index: usize) -> &'static str {
     text.split(PACKED_SEPARATOR).nth(index).unwrap_or("")
 }
 
