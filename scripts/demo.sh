@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs the example program, installing a C++ compiler and Rust from Debian if none is present.
+# Runs the example program, installing from Debian what it lacks: a C++ compiler, Rust, the
+# packaged crates the build uses and python3, which writes the offline cargo home from them. That
+# home is written only after the installation, so it lists the crates just installed.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,6 +13,7 @@ missing=()
 for p in "${offline_cargo_packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 command -v c++ >/dev/null || command -v "${CXX:-c++}" >/dev/null || missing+=(g++)
 command -v cargo >/dev/null || missing+=(cargo rustc)
+command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -ne 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo

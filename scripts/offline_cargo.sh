@@ -2,7 +2,8 @@
 # our build scripts, optional features and benchmarks use (the `librust-*-dev` packages) come from
 # the machine instead of a registry. It writes a cargo home of its own under target/ and exports
 # CARGO_HOME; nothing of this reaches the published crates, which resolve from the usual
-# registry for their users.
+# registry for their users. The crate folder lists the packaged crates present when it is
+# written, so a script that installs packages calls use_offline_cargo after installing them.
 #
 #   offline_cargo_packages   the Debian packages that carry those crates
 #   use_offline_cargo ROOT   writes the config and exports CARGO_HOME

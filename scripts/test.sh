@@ -3,7 +3,7 @@
 # compile-fail cases, the packaging check and the Rust 1.63 check. Installs what it lacks.
 #
 #   bash scripts/test.sh            all steps
-#   bash scripts/test.sh NAME...    only the named steps (see the list below)
+#   bash scripts/test.sh NAME...    only the named steps (see the list below), and cargo-home
 #
 # Every step runs even when an earlier one failed; the exit status is non-zero when any failed.
 # A step that exits with 77 could not run here (a tool is missing) and is reported as skipped.
@@ -219,14 +219,17 @@ build_matrix() {
 steps=()
 add_step() { steps+=("$1"$'\t'"$2"); }
 
+# The set-up comes first, in this order: the packages, then the offline cargo home, whose crate
+# folder lists the packaged crates installed at that moment. cargo-home runs with every selection
+# of steps, since every cargo command needs it.
 add_step packages "install_packages"
-use_offline_cargo "$ROOT"
-add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON"
+add_step cargo-home "use_offline_cargo '$ROOT'"
+add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON -DQUILLOW_TESTS=ON -DQUILLOW_BENCHMARKS=ON"
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"
 # The same unit tests under the address and undefined-behaviour sanitizers: the core runs inside
 # the compiler, so an overflow or an out-of-bounds read there would take the compiler down.
-add_step sanitizers "cmake -S '$ROOT' -B '$BUILD-sanitize' -G Ninja -DQUILLOW_SANITIZE=ON -DQUILLOW_WERROR=ON >/dev/null && cmake --build '$BUILD-sanitize' -j '$JOBS' && ctest --test-dir '$BUILD-sanitize' --output-on-failure -j '$JOBS'"
+add_step sanitizers "cmake -S '$ROOT' -B '$BUILD-sanitize' -G Ninja -DQUILLOW_SANITIZE=ON -DQUILLOW_WERROR=ON -DQUILLOW_TESTS=ON >/dev/null && cmake --build '$BUILD-sanitize' -j '$JOBS' && ctest --test-dir '$BUILD-sanitize' --output-on-failure -j '$JOBS'"
 add_step cargo-test "cargo test --workspace"
 add_step build-matrix "build_matrix"
 add_step static-levels "static_level_check"
@@ -246,7 +249,7 @@ add_step rust-1.63 "old_rust_check"
 
 selected=("$@")
 wanted() {
-  [ ${#selected[@]} -eq 0 ] && return 0
+  [ ${#selected[@]} -eq 0 ] || [ "$1" = cargo-home ] && return 0
   local s
   for s in "${selected[@]}"; do [ "$s" = "$1" ] && return 0; done
   return 1
