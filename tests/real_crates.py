@@ -5,15 +5,25 @@ Each crate is copied twice under target/real-crates/: once as it is and once wit
 `#[::quillow::instrument(skip_all)]` written before every function that has a body (plain
 `#[::quillow::instrument]` where every parameter is of a type recorded as a value), functions
 that `macro_rules!` transcribers write included. Both copies get `quillow` as a dependency and
-`extern crate quillow;`, and are checked with `cargo check`; every diagnostic that only the
-instrumented copy has (by level, code, message, file and line: the attribute is written on the
-line of the function, so lines stay) is a finding. Left alone: `const fn`s (the attribute
-refuses them), functions in a `macro_rules!` matcher or in the input of a macro invocation (whose
-matcher may not take an attribute there) and bodiless declarations.
+`extern crate quillow;`, and are checked with `cargo clippy` (clippy's default lints and the
+crate's own lint settings), or `cargo check` where the cargo has no clippy; every diagnostic that
+only the instrumented copy has is a finding: a lint by its name, an error also by its message,
+both by file and line (the attribute is written on the line of the function, so lines stay).
+Left alone: `const fn`s (the attribute refuses them), functions in a `macro_rules!` matcher or in
+the input of a macro invocation (whose matcher may not take an attribute there) and bodiless
+declarations.
+
+tests/real_crates/lints/ is a crate of our own, checked first like the packaged ones: functions
+whose instrumented form drew lints that the plain one does not. A function written there with its
+own `#[::quillow::instrument(...)]` keeps it, and the plain copy has it blanked out. Its plain
+copy must also report the lint it carries on purpose (FIXTURE_CANARY), so that a run where
+clippy's lints do not come through fails rather than passes.
 
 Usage: real_crates.py [CRATE...]   (default: the crates of CRATES; any packaged crate may be named)
 Exits non-zero when a crate has a finding, is not packaged here, or its unmodified copy does not
-build. QUILLOW_REAL_CRATES_ARGS, _RUST and _CLIPPY (below) make it a probe.
+build, and when rustc fails on either copy without an error to compare (killed by a signal, an
+internal compiler error, a failure with no message). QUILLOW_REAL_CRATES_ARGS, _RUST and _CLIPPY
+(below) make it a probe.
 """
 
 import json
@@ -23,15 +33,22 @@ import shutil
 import subprocess
 import sys
 from collections import Counter
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCES = Path(os.environ.get("QUILLOW_CRATE_SOURCES", "/usr/share/cargo/registry"))
 WORK = ROOT / "target" / "real-crates"
 
+# Crates of our own, checked like the packaged ones: name -> folder.
+FIXTURES = {"lints": ROOT / "tests" / "real_crates" / "lints"}
+# The lint a fixture's plain copy must report, written there on purpose.
+FIXTURE_CANARY = {"lints": "clippy::needless_return"}
+
 # Crate name -> features to check with besides the defaults. Crates of every edition, with and
 # without dependencies (which come from the same packaged sources).
 CRATES = {
+    "lints": [],
     "itoa": [],
     "memchr": [],
     "cfg-if": [],
@@ -81,12 +98,20 @@ VALUE_TYPES = {
 # function gets #[instrument(ARGS)], so parameters and values are recorded whatever their types,
 # and an error that a type lacks the Debug or Display the recording needs is expected.
 PROBE_ARGS = os.environ.get("QUILLOW_REAL_CRATES_ARGS")
-NOT_RECORDABLE = re.compile(r"implement `(std::fmt::|core::fmt::)?(Debug|Display)`|to implement `Value`")
+# Rust 1.63 says "required because of the requirements on the impl of `Debug` for `X`", later
+# compilers "required for `X` to implement `Debug`"; the paths are std's or core's.
+NOT_RECORDABLE = re.compile(
+    r"implement `((std|core)::fmt::)?(Debug|Display)`|to implement `Value`"
+    r"|requirements on the impl of `(((std|core)::fmt::)?(Debug|Display)|Value)` for")
 
 # QUILLOW_REAL_CRATES_RUST=/usr/bin: the folder of another cargo and rustc to check with.
 RUST = os.environ.get("QUILLOW_REAL_CRATES_RUST")
-# QUILLOW_REAL_CRATES_CLIPPY=1: clippy's lints instead of rustc's alone.
-CLIPPY = os.environ.get("QUILLOW_REAL_CRATES_CLIPPY") == "1"
+CARGO = os.path.join(RUST, "cargo") if RUST else "cargo"
+# QUILLOW_REAL_CRATES_CLIPPY=0: rustc's diagnostics alone, without clippy's lints.
+CLIPPY_WANTED = os.environ.get("QUILLOW_REAL_CRATES_CLIPPY", "1") != "0"
+# The attribute goes after a function's doc comments, so clippy reports an empty line after them
+# as one after an attribute: the same finding of the crate's own text, under another name.
+SAME_LINT = {"clippy::empty_line_after_outer_attr": "clippy::empty_line_after_doc_comments"}
 
 TOKEN = re.compile(
     r"""(?P<ws>\s+)
@@ -248,11 +273,38 @@ def value_params(toks, pairs, i):
     return True
 
 
+def own_attributes(toks, pairs):
+    """(first, last) token indices of the `#[::quillow::instrument...]` attributes in TOKS."""
+    found = []
+    for i in range(len(toks) - 1):
+        if toks[i][1] != "#" or toks[i + 1][1] != "[" or i + 1 not in pairs:
+            continue
+        path = [t for _, t, _ in toks[i + 2:pairs[i + 1]]]
+        path = path[1:] if path[:1] == ["::"] else path
+        if path[:3] == ["quillow", "::", "instrument"] and path[3:4] in ([], ["("]):
+            found.append((i, pairs[i + 1]))
+    return found
+
+
+def without_own_attributes(text):
+    """TEXT with its own quillow attributes blanked out, lines and columns kept."""
+    if "quillow" not in text:
+        return text
+    toks = tokenize(text)
+    for first, last in own_attributes(toks, match_groups(toks)):
+        start, end = toks[first][2], toks[last][2] + 1
+        text = text[:start] + re.sub(r"[^\n]", " ", text[start:end]) + text[end:]
+    return text
+
+
 def instrument_text(text):
-    """TEXT with the attribute before every function; returns (text, functions instrumented)."""
+    """TEXT with the attribute before every function that has none of its own; returns (text,
+    functions given the attribute)."""
     toks = tokenize(text)
     pairs = match_groups(toks)
     skip = matcher_tokens(toks, pairs) | invocation_tokens(toks, pairs)
+    for _, last in own_attributes(toks, pairs):
+        skip.add(next((k for k in range(last, len(toks)) if toks[k][1] == "fn"), last))
     inserts = []
     for i, (kind, t, _) in enumerate(toks):
         if t != "fn" or i in skip or i + 2 >= len(toks):
@@ -309,15 +361,29 @@ def copy_crate(src, dst, instrument, features):
         if instrument:
             code, n = instrument_text(code)
             count += n
+        else:
+            code = without_own_attributes(code)
         if path == root:
             code += "\n#[allow(unused_extern_crates)]\nextern crate quillow;\n"
         path.write_text(code, encoding="utf-8")
     return count
 
 
-def check(crate_dir, features):
-    """Runs cargo check; returns (ok, Counter of diagnostics, their rendered texts)."""
-    cmd = [os.path.join(RUST, "cargo") if RUST else "cargo", "clippy" if CLIPPY else "check", "--lib", "--message-format=json", "--quiet", "-j", "6"]
+class Check:
+    """What one `cargo check` or `cargo clippy` of a copy gave."""
+
+    def __init__(self, ok, diags, rendered, failure, stderr):
+        self.ok = ok  # cargo exited with 0
+        self.diags = diags  # Counter of diagnostic keys
+        self.rendered = rendered  # key -> the compiler's text for it
+        self.failure = failure  # how rustc failed without an error to compare, or None
+        self.stderr = stderr
+
+
+def check(crate_dir, features, clippy):
+    """Runs cargo check, or cargo clippy with CLIPPY, on the copy at CRATE_DIR."""
+    cmd = [CARGO, "clippy" if clippy else "check", "--lib", "--message-format=json", "--quiet",
+           "-j", "6"]
     if features:
         cmd += ["--features", ",".join(features)]
     # Lints capped at warnings: old crates deny lints that newer compilers added, and a warning
@@ -326,34 +392,66 @@ def check(crate_dir, features):
     # relative to the workspace, so both copies would share one fingerprint and the second check
     # would find the first one's result fresh.
     target = WORK / ("target-" + crate_dir.parent.name + ("-" + RUST.replace("/", "-") if RUST else "")
-                     + ("-clippy" if CLIPPY else ""))
+                     + ("-clippy" if clippy else ""))
     env = dict(os.environ, CARGO_TARGET_DIR=str(target), RUSTFLAGS="--cap-lints=warn")
     if RUST:
         env["RUSTC"] = os.path.join(RUST, "rustc")
     proc = subprocess.run(cmd, cwd=crate_dir, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
-    diags, rendered = Counter(), {}
+    diags, rendered, errors, crash = Counter(), {}, 0, None
     for line in proc.stdout.splitlines():
         msg = json.loads(line) if line.startswith("{") else {}
         m = msg.get("message")
         if msg.get("reason") != "compiler-message" or not m:
             continue
+        if m["level"].startswith("error: internal compiler error"):
+            crash = crash or "internal compiler error: " + m["message"]
+            continue
         if Path(msg["manifest_path"]).parent != crate_dir:
             continue  # a dependency's own warnings
         if m["level"] not in ("error", "warning") or m["message"].startswith("aborting"):
             continue
+        errors += m["level"] == "error"
+        code = (m.get("code") or {}).get("code")
+        code = SAME_LINT.get(code, code)
+        # A lint's message may name what it found; its name and place say which it is.
+        lint = code is not None and not re.fullmatch(r"E\d{4}", code)
         span = next((s for s in m["spans"] if s["is_primary"]), None)
         where = (span["file_name"], span["line_start"]) if span else ("", 0)
-        key = (m["level"], (m.get("code") or {}).get("code"), m["message"], *where)
+        key = (m["level"], code, None if lint else m["message"], *where)
         diags[key] += 1
         rendered.setdefault(key, m.get("rendered") or m["message"])
-    return proc.returncode == 0, diags, rendered, proc.stderr
+    if crash is None and proc.returncode != 0 and not errors:
+        # Killed by a signal, or an error that went to standard error alone: nothing to compare.
+        crash = "exit status %d without an error of the crate:\n%s" % (
+            proc.returncode, stderr_tail(proc.stderr))
+    return Check(proc.returncode == 0, diags, rendered, crash, proc.stderr)
+
+
+def stderr_tail(text, lines=6):
+    """The last lines of cargo's standard error, each cut short: the rustc command line that it
+    repeats runs to thousands of characters, and its end says how rustc ended."""
+    return "\n".join(line if len(line) <= 300 else line[:100] + " ... " + line[-180:]
+                     for line in text.rstrip().splitlines()[-lines:])
+
+
+def has_clippy():
+    return subprocess.run([CARGO, "clippy", "--version"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 def crate_source(name):
+    if name in FIXTURES:
+        return FIXTURES[name]
     found = sorted(SOURCES.glob(name + "-[0-9]*"), key=lambda p: [
         int(x) if x.isdigit() else x for x in re.split(r"[.-]", p.name[len(name) + 1:])])
     return found[-1] if found else None
+
+
+def not_recordable(key, rendered):
+    """Whether the diagnostic is the error of a recorded value without the Debug or Display
+    that its recording needs, in the wording of any supported compiler."""
+    return key[1] == "E0277" and NOT_RECORDABLE.search(rendered) is not None
 
 
 # The rewriter on its own: each text with `@` where the attribute must go (skip_all unless the
@@ -369,11 +467,36 @@ REWRITES = [
     ("macro_rules! m { ($v:vis fn $n:ident) => { @$v fn $n() {} @pub fn g() $b }; }", None),
     ("macro_rules! m { () => { pub $($c)* fn n() {} fn $n(&self) -> u8; } }", None),
     ("cfg_if! { if #[cfg(x)] { @fn a() {} } else { @fn a() {} } }", None),
+    ("#[::quillow::instrument(ret)] pub fn a() {} @fn b() {} #[quillow::instrument] fn c() {}", None),
+]
+
+
+# The plain copy of a function with its own attribute: (text, the part that must be blanked out).
+BLANKS = [
+    ("#[::quillow::instrument(ret)]\nfn a() {}", "#[::quillow::instrument(ret)]"),
+    ('fn a() {} #[quillow::instrument(fields(s = "]"))] fn b() {}',
+     '#[quillow::instrument(fields(s = "]"))]'),
+    ("#[instrument] fn a() {} #[quillow::instrumented] fn b() {}", None),
+]
+
+# The errors of a value recorded without the trait its recording needs, as the probes expect
+# them: (code, rendered text, whether it is one), in each supported compiler's words.
+RECORDING_ERRORS = [
+    ("E0277", "error[E0277]: `Foo` doesn't implement `std::fmt::Debug`", True),
+    ("E0277", "= note: required for `&T` to implement `Value`", True),
+    ("E0277", "= note: required for `Cell<T>` to implement `core::fmt::Display`", True),
+    ("E0277", "= note: required because of the requirements on the impl of `core::fmt::Debug` "
+     "for `EntryRef<'_, K, V>`", True),
+    ("E0277", "= note: required because of the requirements on the impl of `Value` for "
+     "`DebugValue<&&Cell<T>>`", True),
+    ("E0277", "error[E0277]: `T` cannot be sent between threads safely", False),
+    ("E0599", "the method `fmt` exists but its trait bounds were not satisfied: `Debug`", False),
 ]
 
 
 def self_test():
-    """Checks the rewriter against REWRITES; returns the number of cases that failed."""
+    """Checks the rewriter against REWRITES and BLANKS, and the probes' filter against
+    RECORDING_ERRORS; returns the number of cases that failed."""
     failed = 0
     for expected, _ in REWRITES:
         text = expected.replace("@@", "").replace("@", "")
@@ -383,42 +506,84 @@ def self_test():
         if got != want or count != expected.count("@") - expected.count("@@"):
             print(f"rewriter: {text!r}\n  expected {want!r}\n  got      {got!r}")
             failed += 1
+    for text, blanked in BLANKS:
+        want = text.replace(blanked, " " * len(blanked)) if blanked else text
+        got = without_own_attributes(text)
+        if got != want:
+            print(f"plain copy: {text!r}\n  expected {want!r}\n  got      {got!r}")
+            failed += 1
+    for code, text, expected in RECORDING_ERRORS:
+        if not_recordable(("error", code), text) != expected:
+            print(f"recording error filter: {text!r} should {'' if expected else 'not '}match")
+            failed += 1
     return failed
 
 
+def check_crate(name, clippy, pool):
+    """Checks crate NAME both ways; returns (functions instrumented, findings as text lines,
+    Counter of the new lints by name), or None for a crate that cannot be checked here."""
+    src = crate_source(name)
+    if src is None:
+        print(f"{name}: not in {SOURCES} (scripts/test.sh installs its package)")
+        return None
+    features = CRATES.get(name, [])
+    plain_dir, inst_dir = WORK / "plain" / name, WORK / "instrumented" / name
+    copy_crate(src, plain_dir, False, features)
+    count = copy_crate(src, inst_dir, True, features)
+    plain, inst = pool.map(lambda d: check(d, features, clippy), (plain_dir, inst_dir))
+    if plain.failure or not plain.ok:
+        print(f"{name}: does not build unmodified here:\n"
+              + (plain.failure or stderr_tail(plain.stderr, 30)))
+        return None
+    findings = []
+    if inst.failure:
+        findings.append(f"rustc failed on the instrumented copy of {name}: {inst.failure}")
+    canary = FIXTURE_CANARY.get(name) if clippy else None
+    if canary and not any(key[1] == canary for key in plain.diags):
+        findings.append(f"the plain copy of {name} does not report {canary}, which it holds on "
+                        "purpose: clippy's lints did not come through")
+    new = inst.diags - plain.diags
+    expected = 0
+    if PROBE_ARGS is not None:
+        kept = Counter({k: v for k, v in new.items() if not not_recordable(k, inst.rendered[k])})
+        expected, new = sum((new - kept).values()), kept
+    print(f"{src.name}: {count} functions instrumented, {sum(new.values())} new diagnostics"
+          + (f" ({expected} more of values without Debug or Display)" if expected else ""))
+    for key in sorted(new, key=str):
+        findings.append(inst.rendered[key].rstrip())
+    lints = Counter()
+    for key, n in new.items():
+        lints[key[1] or key[2]] += n
+    return count, findings, lints
+
+
 def main(names):
-    failed, total = [], 0
+    failed, total, lints, crates_of = [], 0, Counter(), {}
     if PROBE_ARGS is None and self_test():
         return 1
-    for name in names or CRATES:
-        src = crate_source(name)
-        if src is None:
-            print(f"{name}: not in {SOURCES} (scripts/test.sh installs its package)")
-            failed.append(name)
-            continue
-        features = CRATES.get(name, [])
-        plain_dir, inst_dir = WORK / "plain" / name, WORK / "instrumented" / name
-        copy_crate(src, plain_dir, False, features)
-        count = copy_crate(src, inst_dir, True, features)
-        ok, base, _, err = check(plain_dir, features)
-        if not ok:
-            print(f"{name}: does not build unmodified here:\n{err[-2000:]}")
-            failed.append(name)
-            continue
-        _, diags, rendered, _ = check(inst_dir, features)
-        new = diags - base
-        expected = 0
-        if PROBE_ARGS is not None:
-            kept = Counter({k: v for k, v in new.items()
-                            if k[1] != "E0277" or not NOT_RECORDABLE.search(rendered[k])})
-            expected, new = sum((new - kept).values()), kept
-        total += count
-        print(f"{src.name}: {count} functions instrumented, {sum(new.values())} new diagnostics"
-              + (f" ({expected} more of values without Debug or Display)" if expected else ""))
-        for key in sorted(new, key=str):
-            print("  " + rendered[key].rstrip().replace("\n", "\n  "))
-        if new:
-            failed.append(name)
+    clippy = CLIPPY_WANTED and has_clippy()
+    print("lints: rustc's and clippy's" if clippy else
+          "lints: rustc's alone (" + ("QUILLOW_REAL_CRATES_CLIPPY=0" if not CLIPPY_WANTED
+                                      else f"{CARGO} has no clippy") + ")")
+    # The plain and the instrumented copy are checked at the same time, each in its own target
+    # folder.
+    with ThreadPoolExecutor(2) as pool:
+        for name in names or CRATES:
+            result = check_crate(name, clippy, pool)
+            if result is None:
+                failed.append(name)
+                continue
+            count, findings, new_lints = result
+            total += count
+            for text in findings:
+                print("  " + text.replace("\n", "\n  "))
+            for lint in new_lints:
+                crates_of.setdefault(lint, []).append(name)
+            lints += new_lints
+            if findings:
+                failed.append(name)
+    for lint, n in lints.most_common():
+        print(f"new {lint}: {n} in {', '.join(crates_of[lint])}")
     print(f"{total} functions instrumented; findings in: {', '.join(failed) or 'none'}")
     return 1 if failed else 0
 
