@@ -22,8 +22,8 @@ clippy's lints do not come through fails rather than passes.
 Usage: real_crates.py [CRATE...]   (default: the crates of CRATES; any packaged crate may be named)
 Exits non-zero when a crate has a finding, is not packaged here, or its unmodified copy does not
 build, and when rustc fails on either copy without an error to compare (killed by a signal, an
-internal compiler error, a failure with no message). QUILLOW_REAL_CRATES_ARGS, _RUST and _CLIPPY
-(below) make it a probe.
+internal compiler error, a failure with no message). QUILLOW_REAL_CRATES_ARGS and _RUST (below)
+make it a probe; QUILLOW_REAL_CRATES_CLIPPY=0 leaves clippy out.
 """
 
 import json
@@ -34,6 +34,7 @@ import subprocess
 import sys
 from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -369,15 +370,15 @@ def copy_crate(src, dst, instrument, features):
     return count
 
 
+@dataclass
 class Check:
     """What one `cargo check` or `cargo clippy` of a copy gave."""
 
-    def __init__(self, ok, diags, rendered, failure, stderr):
-        self.ok = ok  # cargo exited with 0
-        self.diags = diags  # Counter of diagnostic keys
-        self.rendered = rendered  # key -> the compiler's text for it
-        self.failure = failure  # how rustc failed without an error to compare, or None
-        self.stderr = stderr
+    ok: bool  # cargo exited with 0
+    diags: Counter  # diagnostic keys
+    rendered: dict  # key -> the compiler's text for it
+    failure: str | None  # how rustc failed without an error to compare
+    stderr: str
 
 
 def check(crate_dir, features, clippy):
@@ -436,6 +437,8 @@ def stderr_tail(text, lines=6):
 
 
 def has_clippy():
+    if RUST:  # that folder's own clippy: cargo would run any cargo-clippy on PATH
+        return os.access(os.path.join(RUST, "cargo-clippy"), os.X_OK)
     return subprocess.run([CARGO, "clippy", "--version"], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
 
@@ -532,8 +535,9 @@ def check_crate(name, clippy, pool):
     count = copy_crate(src, inst_dir, True, features)
     plain, inst = pool.map(lambda d: check(d, features, clippy), (plain_dir, inst_dir))
     if plain.failure or not plain.ok:
+        errors = [text for key, text in plain.rendered.items() if key[0] == "error"]
         print(f"{name}: does not build unmodified here:\n"
-              + (plain.failure or stderr_tail(plain.stderr, 30)))
+              + (plain.failure or "".join(errors)[-4000:] or stderr_tail(plain.stderr, 30)))
         return None
     findings = []
     if inst.failure:
