@@ -221,6 +221,7 @@ add_step() { steps+=("$1"$'\t'"$2"); }
 
 add_step packages "install_packages"
 use_offline_cargo "$ROOT"
+add_step tiers "python3 tools/check_tiers.py"
 add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON"
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"

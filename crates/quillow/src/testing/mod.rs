@@ -25,9 +25,12 @@ mod value;
 pub use record::{EventRecord, SpanRecord};
 pub use value::{FieldValue, Fields};
 
-use crate::span::{Attributes, Id, Parent, Record};
-use crate::stack::ThreadStacks;
-use crate::{Event, LevelFilter, Metadata, Subscriber};
+use crate::core::event::Event;
+use crate::core::level::LevelFilter;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Parent, Record};
+use crate::core::subscriber::Subscriber;
+use crate::kit::stack::ThreadStacks;
 use std::fmt;
 use std::sync::{Arc, Mutex, MutexGuard};
 use value::collect;
@@ -319,7 +322,7 @@ impl Subscriber for Recorder {
 #[cfg(test)]
 mod tests {
     use super::*;
-    use crate::Level;
+    use crate::core::level::Level;
     use std::panic::{catch_unwind, AssertUnwindSafe};
 
     fn panic_message(f: impl FnOnce()) -> String {
@@ -336,7 +339,7 @@ mod tests {
     #[test]
     fn failed_assertions_say_what_differs() {
         let recorder = Recorder::new();
-        crate::with_default(recorder.clone(), || {
+        crate::core::dispatch::with_default(recorder.clone(), || {
             let span = crate::span!(Level::INFO, "s", x = 1, name = "a");
             span.in_scope(|| crate::event!(Level::WARN, "m"));
         });

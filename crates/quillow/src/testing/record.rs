@@ -1,8 +1,9 @@
 //! The records of spans and events, and their assertions.
 
 use super::value::{find, show, FieldValue, Fields};
-use crate::span::Id;
-use crate::{Level, Metadata};
+use crate::core::level::Level;
+use crate::core::metadata::Metadata;
+use crate::core::span::Id;
 use std::fmt;
 
 /// One recorded span.

@@ -1,6 +1,6 @@
 //! Recorded field values and the visitor that makes them.
 
-use crate::field::{Field, Visit};
+use crate::core::field::{Field, Visit};
 use std::fmt;
 
 /// A recorded field value.

@@ -1,6 +1,7 @@
 //! The level filter of the console, read from directives such as `my_crate=trace,info`.
 
-use crate::{Level, LevelFilter, Metadata};
+use crate::core::level::{Level, LevelFilter};
+use crate::core::metadata::Metadata;
 use std::fmt;
 
 /// Which targets print at which levels.
