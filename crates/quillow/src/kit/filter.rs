@@ -1,5 +1,6 @@
 //! The level filter of the console, read from directives such as `my_crate=trace,info`.
 
+use super::filter_directive::{parse_directive, split_directives};
 use crate::core::level::{Level, LevelFilter};
 use crate::core::metadata::Metadata;
 use std::fmt;
@@ -9,6 +10,11 @@ use std::fmt;
 /// A filter is a default level plus per-target levels. A target directive applies to its
 /// own module path and every path below it (`app` covers `app::db`, not `application`); the
 /// longest matching directive wins.
+///
+/// A filter decides from a callsite's target and level alone. Directives that name a span or
+/// a field (`app[span]=trace`, `app{x}=debug`, `[span{x=1}]=info`) are therefore reported as
+/// unreadable and skipped rather than accepted: matching them needs the spans entered around
+/// each callsite, which a filter does not see, so they would silently never match.
 ///
 /// ```
 /// use quillow::console::Filter;
@@ -111,11 +117,7 @@ impl Filter {
     pub fn parse_lenient(directives: &str) -> (Filter, Vec<FilterError>) {
         let mut filter = Filter::new(LevelFilter::ERROR);
         let mut errors = Vec::new();
-        for directive in directives
-            .split(',')
-            .map(str::trim)
-            .filter(|d| !d.is_empty())
-        {
+        for directive in split_directives(directives) {
             match parse_directive(directive) {
                 Ok((None, level)) => filter.default = level,
                 Ok((Some(target), level)) => filter = filter.with_target(target, level),
@@ -179,45 +181,6 @@ fn covers(prefix: &str, target: &str) -> bool {
         Some(rest) => rest.is_empty() || rest.starts_with("::"),
         None => false,
     }
-}
-
-fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), String> {
-    match directive.split_once('=') {
-        Some((target, level)) => {
-            let target = target.trim();
-            let level = level.trim();
-            if target.is_empty() {
-                return Err("the target before `=` is empty".to_owned());
-            }
-            if !is_target(target) {
-                return Err(format!("`{}` is not a module path", target));
-            }
-            match level.parse::<LevelFilter>() {
-                Ok(level) => Ok((Some(target), level)),
-                Err(error) => Err(error.to_string()),
-            }
-        }
-        None => match directive.parse::<LevelFilter>() {
-            Ok(level) => Ok((None, level)),
-            Err(_) if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
-            Err(_) => Err(format!(
-                "`{}` is neither a level nor a module path",
-                directive
-            )),
-        },
-    }
-}
-
-// Targets are module paths or names chosen by the program (`http.access`), so any text
-// goes, except what cannot be meant as one: blanks, an empty segment, or a lone `:` as in
-// the typo `app:db`, which would otherwise become a directive that never matches.
-fn is_target(text: &str) -> bool {
-    text.split("::").all(|segment| {
-        !segment.is_empty()
-            && !segment
-                .chars()
-                .any(|c| c.is_whitespace() || c == ':' || c == '=')
-    })
 }
 
 #[cfg(test)]
@@ -285,6 +248,36 @@ mod tests {
             Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN)
         );
         assert!(errors[0].to_string().contains("unknown level `loud`"));
+    }
+
+    #[test]
+    fn span_and_field_directives_are_reported_and_skipped() {
+        let directives = [
+            "app[span]=trace",
+            "app{x}=debug",
+            "[span]=info",
+            "app[span{x=1}]=debug",
+            "app[span{a=1,b=2}]=debug",
+            "app[span]",
+        ];
+        for directive in directives.iter() {
+            let (filter, errors) = Filter::parse_lenient(&format!("warn,{},db=info", directive));
+            assert_eq!(
+                filter,
+                Filter::new(LevelFilter::WARN).with_target("db", LevelFilter::INFO),
+                "{}",
+                directive
+            );
+            assert_eq!(errors.len(), 1, "{}: {:?}", directive, errors);
+            assert_eq!(errors[0].directive(), *directive);
+            assert!(
+                errors[0].to_string().contains(
+                    "span and field directives (`target[span{field}]=level`) are not supported"
+                ),
+                "{}",
+                errors[0]
+            );
+        }
     }
 
     #[test]

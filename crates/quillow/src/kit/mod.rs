@@ -3,6 +3,7 @@
 //! its spans to. Imports only `core`.
 
 pub(crate) mod filter;
+pub(crate) mod filter_directive;
 pub(crate) mod lifecycle;
 pub(crate) mod printer;
 pub(crate) mod stack;
