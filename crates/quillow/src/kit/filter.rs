@@ -92,10 +92,13 @@ impl Filter {
     }
 
     /// Reads comma-separated directives: `LEVEL` sets the default, `TARGET=LEVEL` the level
-    /// of a target, and a bare `TARGET` means `TARGET=trace`. Levels are `off`, `error`,
-    /// `warn`, `info`, `debug`, `trace` (any case) or `0` to `5`. Targets that no directive
-    /// names print errors only, unless a default is given. The first bad directive is an
-    /// error.
+    /// of a target, and a bare `TARGET` means `TARGET=trace`. Levels are the words `off`,
+    /// `error`, `warn`, `info`, `debug` and `trace`, in any case. Numbers are refused: in
+    /// `#[instrument(level = N)]` 1 is TRACE and 5 is ERROR, so a filter's number could only
+    /// be read one way or the other by mistake. Blanks around a directive and around its `=`
+    /// are ignored, and a later directive for the same target (or the default) replaces an
+    /// earlier one. Targets that no directive names print errors only, unless a default is
+    /// given. The first bad directive is an error.
     ///
     /// ```
     /// use quillow::console::Filter;
@@ -209,7 +212,8 @@ mod tests {
             ("app::db=warn,app=info", "app::db", Level::INFO, false),
             ("app=info,app::db=warn", "app::dbx", Level::INFO, true),
             ("APP=Info, off", "APP", Level::INFO, true),
-            ("app=1,app=4", "app", Level::DEBUG, true),
+            ("app=error,app=debug", "app", Level::DEBUG, true),
+            ("app = debug , warn", "app", Level::DEBUG, true),
             ("", "any", Level::ERROR, true),
             ("", "any", Level::WARN, false),
             ("http.access=debug", "http.access", Level::DEBUG, true),
@@ -248,6 +252,31 @@ mod tests {
             Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN)
         );
         assert!(errors[0].to_string().contains("unknown level `loud`"));
+    }
+
+    #[test]
+    fn numeric_levels_are_refused_naming_the_level_words() {
+        for directive in ["5", "0", "app=1", "app=0", "app=-1", "app=3u8", "+2"].iter() {
+            let (filter, errors) = Filter::parse_lenient(&format!("warn,{},db=info", directive));
+            assert_eq!(
+                filter,
+                Filter::new(LevelFilter::WARN).with_target("db", LevelFilter::INFO),
+                "{}",
+                directive
+            );
+            assert_eq!(errors.len(), 1, "{}: {:?}", directive, errors);
+            let message = errors[0].to_string();
+            assert!(
+                message.contains("write off, error, warn, info, debug or trace instead")
+                    && message.contains("1 is trace and 5 is error"),
+                "{}",
+                message
+            );
+        }
+        // The word `off` stays, as does a target whose name merely contains digits.
+        let filter = Filter::parse("off,h2=debug").unwrap();
+        assert!(!filter.enabled_for("app", Level::ERROR));
+        assert!(filter.enabled_for("h2", Level::DEBUG));
     }
 
     #[test]

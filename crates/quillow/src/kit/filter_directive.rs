@@ -56,20 +56,58 @@ pub(crate) fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFil
             if !is_target(target) {
                 return Err(format!("`{}` is not a module path", target));
             }
-            match level.parse::<LevelFilter>() {
-                Ok(level) => Ok((Some(target), level)),
-                Err(error) => Err(error.to_string()),
-            }
+            parse_level(level).map(|level| (Some(target), level))
         }
-        None => match directive.parse::<LevelFilter>() {
-            Ok(level) => Ok((None, level)),
-            Err(_) if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
-            Err(_) => Err(format!(
+        None if is_number(directive) => Err(numeric_level(directive)),
+        None => match level_word(directive) {
+            Some(level) => Ok((None, level)),
+            None if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
+            None => Err(format!(
                 "`{}` is neither a level nor a module path",
                 directive
             )),
         },
     }
+}
+
+const LEVEL_WORDS: &str = "off, error, warn, info, debug or trace";
+
+fn parse_level(text: &str) -> Result<LevelFilter, String> {
+    if is_number(text) {
+        return Err(numeric_level(text));
+    }
+    level_word(text).ok_or_else(|| format!("unknown level `{}`, expected {}", text, LEVEL_WORDS))
+}
+
+fn level_word(text: &str) -> Option<LevelFilter> {
+    let levels = [
+        ("off", LevelFilter::OFF),
+        ("error", LevelFilter::ERROR),
+        ("warn", LevelFilter::WARN),
+        ("info", LevelFilter::INFO),
+        ("debug", LevelFilter::DEBUG),
+        ("trace", LevelFilter::TRACE),
+    ];
+    levels
+        .iter()
+        .find(|(word, _)| text.eq_ignore_ascii_case(word))
+        .map(|(_, level)| *level)
+}
+
+fn is_number(text: &str) -> bool {
+    text.trim_start_matches(|c| c == '+' || c == '-')
+        .starts_with(|c: char| c.is_ascii_digit())
+}
+
+// `#[instrument(level = 1)]` is TRACE and 5 is ERROR; filters used to read numbers the other
+// way (5 was TRACE), so a number in a directive is refused rather than read either way.
+fn numeric_level(text: &str) -> String {
+    format!(
+        "numeric level `{}`: write {} instead; numbers are not levels in filters, since \
+         in `#[instrument(level = N)]` 1 is trace and 5 is error, the other way round \
+         from what a filter's number would mean",
+        text, LEVEL_WORDS
+    )
 }
 
 // Targets are module paths or names chosen by the program (`http.access`), so any text
