@@ -97,7 +97,9 @@ impl Filter {
     /// `#[instrument(level = N)]` 1 is TRACE and 5 is ERROR, so a filter's number could only
     /// be read one way or the other by mistake. Blanks around a directive and around its `=`
     /// are ignored, and a later directive for the same target (or the default) replaces an
-    /// earlier one. Targets that no directive names print errors only, unless a default is
+    /// earlier one. A bare word that looks like a misspelled level (`debgu`, `warning`) is an
+    /// error rather than a target that never matches; `debgu=trace` names such a target.
+    /// Wildcards (`*`) are errors too: a target already covers the paths below it. Targets that no directive names print errors only, unless a default is
     /// given. The first bad directive is an error.
     ///
     /// ```
@@ -217,6 +219,10 @@ mod tests {
             ("", "any", Level::ERROR, true),
             ("", "any", Level::WARN, false),
             ("http.access=debug", "http.access", Level::DEBUG, true),
+            // Words near a level that are plausible names stay targets.
+            ("warp,errors,tracer", "warp", Level::TRACE, true),
+            ("warp,errors,tracer", "tracer", Level::TRACE, true),
+            ("debgu=trace", "debgu", Level::TRACE, true),
         ];
         for (directives, target, level, passes) in cases.iter() {
             let filter = Filter::parse(directives).unwrap();
@@ -240,6 +246,12 @@ mod tests {
             ("app db", "app db"),
             ("a=b=c", "a=b=c"),
             ("app::=info", "app::=info"),
+            ("app==debug", "app==debug"),
+            ("*=debug", "*=debug"),
+            ("info,app::*", "app::*"),
+            ("debgu", "debgu"),
+            ("WARNING", "WARNING"),
+            ("app=trace,inf", "inf"),
         ];
         for (directives, bad) in cases.iter() {
             let error = Filter::parse(directives).unwrap_err();
@@ -252,6 +264,21 @@ mod tests {
             Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN)
         );
         assert!(errors[0].to_string().contains("unknown level `loud`"));
+
+        // Each message says what to write instead.
+        let messages = [
+            ("a=b=c", "more than one `=`"),
+            ("*=debug", "wildcards are not supported"),
+            (
+                "debgu",
+                "`debgu` is not a level: write off, error, warn, info, debug or trace, \
+                 or `debgu=trace` for the target of that name",
+            ),
+        ];
+        for (directive, message) in messages.iter() {
+            let error = Filter::parse(directive).unwrap_err().to_string();
+            assert!(error.contains(message), "{}: {}", directive, error);
+        }
     }
 
     #[test]

@@ -53,21 +53,90 @@ pub(crate) fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFil
             if target.is_empty() {
                 return Err("the target before `=` is empty".to_owned());
             }
-            if !is_target(target) {
-                return Err(format!("`{}` is not a module path", target));
+            if level.contains('=') {
+                return Err("more than one `=`; a directive is `TARGET=LEVEL`".to_owned());
             }
+            check_target(target)?;
             parse_level(level).map(|level| (Some(target), level))
         }
         None if is_number(directive) => Err(numeric_level(directive)),
         None => match level_word(directive) {
             Some(level) => Ok((None, level)),
-            None if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
+            None if resembles_level(directive) => Err(format!(
+                "`{}` is not a level: write {}, or `{}=trace` for the target of that name",
+                directive, LEVEL_WORDS, directive
+            )),
+            None if is_target(directive) => {
+                check_target(directive)?;
+                Ok((Some(directive), LevelFilter::TRACE))
+            }
             None => Err(format!(
                 "`{}` is neither a level nor a module path",
                 directive
             )),
         },
     }
+}
+
+fn check_target(target: &str) -> Result<(), String> {
+    if target.contains('*') {
+        return Err(format!(
+            "`{}`: wildcards are not supported; a target covers the paths below it, and a \
+             bare level sets the default of every target",
+            target
+        ));
+    }
+    if !is_target(target) {
+        return Err(format!("`{}` is not a module path", target));
+    }
+    Ok(())
+}
+
+// A bare word means `WORD=trace`, so a misspelled level would silently become a target that
+// never matches and leave the default unchanged. Words that are a level with two neighbouring
+// letters swapped or one letter missing, and the level words of other conventions, are
+// refused; names that merely extend a level word (`errors`, `tracer`) or change one of its
+// letters (`warp`) stay targets.
+fn resembles_level(word: &str) -> bool {
+    let word = word.to_ascii_lowercase();
+    let other_conventions = [
+        "all",
+        "none",
+        "verbose",
+        "err",
+        "warning",
+        "warnings",
+        "information",
+        "informational",
+        "dbg",
+        "fatal",
+        "critical",
+    ];
+    if other_conventions.contains(&word.as_str()) {
+        return true;
+    }
+    let levels = ["off", "error", "warn", "info", "debug", "trace"];
+    word.len() >= 3
+        && levels
+            .iter()
+            .any(|level| one_letter_missing(&word, level) || two_letters_swapped(&word, level))
+}
+
+fn one_letter_missing(word: &str, level: &str) -> bool {
+    word.len() + 1 == level.len()
+        && (0..level.len()).any(|at| level[..at].to_owned() + &level[at + 1..] == word)
+}
+
+fn two_letters_swapped(word: &str, level: &str) -> bool {
+    let (a, b) = (word.as_bytes(), level.as_bytes());
+    a.len() == b.len()
+        && (0..a.len().saturating_sub(1)).any(|at| {
+            a[at] == b[at + 1]
+                && a[at + 1] == b[at]
+                && a[..at] == b[..at]
+                && a[at + 2..] == b[at + 2..]
+        })
+        && a != b
 }
 
 const LEVEL_WORDS: &str = "off, error, warn, info, debug or trace";
