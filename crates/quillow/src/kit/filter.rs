@@ -252,6 +252,8 @@ mod tests {
             ("debgu", "debgu"),
             ("WARNING", "WARNING"),
             ("app=trace,inf", "inf"),
+            ("\"debug\"", "\"debug\""),
+            ("'app'=info", "'app'=info"),
         ];
         for (directives, bad) in cases.iter() {
             let error = Filter::parse(directives).unwrap_err();
@@ -269,6 +271,7 @@ mod tests {
         let messages = [
             ("a=b=c", "more than one `=`"),
             ("*=debug", "wildcards are not supported"),
+            ("\"debug\"", "quotes are not part of a directive"),
             (
                 "debgu",
                 "`debgu` is not a level: write off, error, warn, info, debug or trace, \

@@ -79,6 +79,14 @@ pub(crate) fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFil
 }
 
 fn check_target(target: &str) -> Result<(), String> {
+    // Quotes kept by an env file or a shell script (`QUILLOW_LOG="debug"`) would otherwise
+    // turn a level into a target.
+    if target.contains(|c| c == '"' || c == '\'') {
+        return Err(format!(
+            "`{}`: quotes are not part of a directive; write it without them",
+            target
+        ));
+    }
     if target.contains('*') {
         return Err(format!(
             "`{}`: wildcards are not supported; a target covers the paths below it, and a \
