@@ -1,4 +1,5 @@
 //! A subscriber that records everything, for tests, with assertions that explain failures.
+//! A failed assertion panics at the test's line that called it, not inside this module.
 //!
 //! ```
 //! use quillow::{event, span, testing::Recorder, Level};
@@ -135,6 +136,7 @@ impl Recorder {
     /// # Panics
     ///
     /// When there is none; the message lists the spans that were recorded.
+    #[track_caller]
     pub fn span(&self, name: &str) -> SpanRecord {
         let state = self.lock();
         match state.spans.iter().find(|span| span.name() == name) {
@@ -161,6 +163,7 @@ impl Recorder {
     /// # Panics
     ///
     /// When fewer events were recorded.
+    #[track_caller]
     pub fn event(&self, index: usize) -> EventRecord {
         let state = self.lock();
         match state.events.get(index) {
@@ -181,6 +184,7 @@ impl Recorder {
     }
 
     /// Panics unless [`actions`](Recorder::actions) are exactly `expected`.
+    #[track_caller]
     pub fn assert_actions(&self, expected: &[&str]) {
         let actions = self.actions();
         assert!(
