@@ -345,7 +345,9 @@ mod tests {
         let recorder = Recorder::new();
         crate::core::dispatch::with_default(recorder.clone(), || {
             let span = crate::span!(Level::INFO, "s", x = 1, name = "a");
-            span.in_scope(|| crate::event!(Level::WARN, "m"));
+            span.in_scope(
+                || crate::event!(Level::WARN, return = ?42, q = ?"a", f = 1.0, b = true, "m"),
+            );
         });
         let span = recorder.span("s");
         let event = recorder.event(0);
@@ -357,9 +359,43 @@ mod tests {
                 }),
             ),
             (
-                "span `s`: field `name` is \"a\", expected 1; fields: {x=1, name=\"a\"}".into(),
+                "span `s`: field `name` is the string \"a\", expected the integer 1; fields: \
+                 {x=1, name=\"a\"}"
+                    .into(),
                 Box::new(|| {
                     let _ = span.assert_field("name", 1);
+                }),
+            ),
+            (
+                "span `s`: field `x` is the integer 1, expected the float 1.0; fields: {x=1, name=\"a\"}".into(),
+                Box::new(|| {
+                    let _ = span.assert_field("x", 1.0);
+                }),
+            ),
+            (
+                "event `m`: field `return` is the text \"42\" (recorded with Debug or Display), \
+                 expected the integer 42; fields: {return=42, q=\"a\", f=1.0, b=true, \
+                 message=m}"
+                    .into(),
+                Box::new(|| {
+                    let _ = event.assert_field("return", 42);
+                }),
+            ),
+            (
+                "event `m`: field `q` is the text \"\\\"a\\\"\" (recorded with Debug or \
+                 Display), expected the string \"a\"; fields: {return=42, q=\"a\", f=1.0, \
+                 b=true, message=m}"
+                    .into(),
+                Box::new(|| {
+                    let _ = event.assert_field("q", "a");
+                }),
+            ),
+            (
+                "event `m`: field `b` is the boolean true, expected the string \"true\"; \
+                 fields: {return=42, q=\"a\", f=1.0, b=true, message=m}"
+                    .into(),
+                Box::new(|| {
+                    let _ = event.assert_field("b", "true");
                 }),
             ),
             (

@@ -281,16 +281,19 @@ fn check<A: PartialEq<E> + fmt::Debug, E: fmt::Debug>(
 #[track_caller]
 fn check_field(kind: &str, label: &str, fields: &Fields, name: &str, expected: FieldValue) {
     match find(fields, name) {
-        Some(value) => assert!(
-            *value == expected,
-            "{} `{}`: field `{}` is {}, expected {}; fields: {}",
-            kind,
-            label,
-            name,
-            value,
-            expected,
-            show(fields)
-        ),
+        Some(value) if *value == expected => {}
+        Some(value) => {
+            let (actual, expected) = value.shown_against(&expected);
+            panic!(
+                "{} `{}`: field `{}` is {}, expected {}; fields: {}",
+                kind,
+                label,
+                name,
+                actual,
+                expected,
+                show(fields)
+            )
+        }
         None => panic!(
             "{} `{}`: no field `{}`; fields: {}",
             kind,

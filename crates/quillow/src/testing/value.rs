@@ -7,7 +7,9 @@ use std::fmt;
 ///
 /// Integers compare equal across their widths and signedness (`U64(1) == I64(1)`); strings
 /// and formatted values compare by text, so `%x` and `?x` fields are checked against the
-/// text they printed.
+/// text they printed. A failed [`assert_field`](crate::testing::SpanRecord::assert_field)
+/// names the kinds of the two values when they differ, since the text `42` and the integer
+/// 42 print alike.
 ///
 /// ```
 /// use quillow::testing::FieldValue;
@@ -51,6 +53,46 @@ impl FieldValue {
         match self {
             FieldValue::Str(text) | FieldValue::Debug(text) => Some(text),
             _ => None,
+        }
+    }
+}
+
+impl FieldValue {
+    /// The value with its kind, for messages that compare values of different kinds:
+    /// `the text "42" (recorded with Debug or Display)` against `the integer 42`.
+    pub(super) fn described(&self) -> String {
+        match self {
+            FieldValue::Bool(v) => format!("the boolean {}", v),
+            FieldValue::I64(_) | FieldValue::U64(_) | FieldValue::I128(_) | FieldValue::U128(_) => {
+                format!("the integer {}", self)
+            }
+            FieldValue::F64(v) => format!("the float {:?}", v),
+            FieldValue::Str(v) => format!("the string {:?}", v),
+            FieldValue::Debug(v) => format!("the text {:?} (recorded with Debug or Display)", v),
+        }
+    }
+
+    // Integers of every width are one kind, as they compare equal across widths.
+    fn kind(&self) -> u8 {
+        match self {
+            FieldValue::Bool(_) => 0,
+            FieldValue::I64(_) | FieldValue::U64(_) | FieldValue::I128(_) | FieldValue::U128(_) => {
+                1
+            }
+            FieldValue::F64(_) => 2,
+            FieldValue::Str(_) => 3,
+            FieldValue::Debug(_) => 4,
+        }
+    }
+
+    /// The two values as a message shows them: plainly when that tells them apart, else
+    /// with their kinds, since a recorded text `42` and the integer 42 print alike.
+    pub(super) fn shown_against(&self, other: &FieldValue) -> (String, String) {
+        let (this, that) = (self.to_string(), other.to_string());
+        if self.kind() == other.kind() && this != that {
+            (this, that)
+        } else {
+            (self.described(), other.described())
         }
     }
 }
