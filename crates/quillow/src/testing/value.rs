@@ -7,15 +7,17 @@ use std::fmt;
 ///
 /// Integers compare equal across their widths and signedness (`U64(1) == I64(1)`); strings
 /// and formatted values compare by text, so `%x` and `?x` fields are checked against the
-/// text they printed. A failed [`assert_field`](crate::testing::SpanRecord::assert_field)
-/// names the kinds of the two values when they differ, since the text `42` and the integer
-/// 42 print alike.
+/// text they printed. A NaN equals NaN, so that a field recorded as NaN can be checked. A
+/// failed [`assert_field`](crate::testing::SpanRecord::assert_field) names the kinds of the
+/// two values when they differ, since the text `42` and the integer 42 print alike.
 ///
 /// ```
 /// use quillow::testing::FieldValue;
 /// assert_eq!(FieldValue::U64(3), FieldValue::from(3));
 /// assert_eq!(FieldValue::Debug("[1]".into()), FieldValue::from("[1]"));
 /// assert_ne!(FieldValue::from("3"), FieldValue::from(3));
+/// assert_eq!(FieldValue::F64(f64::NAN), FieldValue::from(f64::NAN));
+/// assert_ne!(FieldValue::F64(f64::NAN), FieldValue::from(1.0));
 /// assert_eq!(FieldValue::from("a").to_string(), "\"a\"");
 /// ```
 #[derive(Clone, Debug)]
@@ -101,7 +103,8 @@ impl PartialEq for FieldValue {
     fn eq(&self, other: &FieldValue) -> bool {
         match (self, other) {
             (FieldValue::Bool(a), FieldValue::Bool(b)) => a == b,
-            (FieldValue::F64(a), FieldValue::F64(b)) => a == b,
+            // A recorded NaN must be assertable, so NaN equals NaN here.
+            (FieldValue::F64(a), FieldValue::F64(b)) => a == b || (a.is_nan() && b.is_nan()),
             (FieldValue::U128(a), FieldValue::U128(b)) => a == b,
             _ => match (self.as_integer(), other.as_integer()) {
                 (Some(a), Some(b)) => a == b,
