@@ -37,7 +37,7 @@ pub(crate) fn split_directives(text: &str) -> Vec<&str> {
 /// Reads one directive: `Ok((None, level))` sets the default, `Ok((Some(target), level))`
 /// the level of a target; `Err` says why the directive cannot be read.
 pub(crate) fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), String> {
-    if directive.contains(|c| matches!(c, '[' | ']' | '{' | '}')) {
+    if directive.contains(['[', ']', '{', '}']) {
         // Matching a span or a field needs the spans entered around each callsite, which
         // the filter does not see: such a directive would never match anything.
         return Err(
@@ -81,7 +81,7 @@ pub(crate) fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFil
 fn check_target(target: &str) -> Result<(), String> {
     // Quotes kept by an env file or a shell script (`QUILLOW_LOG="debug"`) would otherwise
     // turn a level into a target.
-    if target.contains(|c| c == '"' || c == '\'') {
+    if target.contains(['"', '\'']) {
         return Err(format!(
             "`{}`: quotes are not part of a directive; write it without them",
             target
@@ -172,7 +172,7 @@ fn level_word(text: &str) -> Option<LevelFilter> {
 }
 
 fn is_number(text: &str) -> bool {
-    text.trim_start_matches(|c| c == '+' || c == '-')
+    text.trim_start_matches(['+', '-'])
         .starts_with(|c: char| c.is_ascii_digit())
 }
 
