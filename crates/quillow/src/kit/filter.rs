@@ -298,7 +298,7 @@ mod tests {
             let message = errors[0].to_string();
             assert!(
                 message.contains("write off, error, warn, info, debug or trace instead")
-                    && message.contains("1 is trace and 5 is error"),
+                    && message.contains("reads 1 as trace and 5 as error"),
                 "{}",
                 message
             );

@@ -123,11 +123,10 @@ fn resembles_level(word: &str) -> bool {
     if other_conventions.contains(&word.as_str()) {
         return true;
     }
-    let levels = ["off", "error", "warn", "info", "debug", "trace"];
     word.len() >= 3
-        && levels
+        && LEVELS
             .iter()
-            .any(|level| one_letter_missing(&word, level) || two_letters_swapped(&word, level))
+            .any(|(level, _)| one_letter_missing(&word, level) || two_letters_swapped(&word, level))
 }
 
 fn one_letter_missing(word: &str, level: &str) -> bool {
@@ -147,6 +146,15 @@ fn two_letters_swapped(word: &str, level: &str) -> bool {
         && a != b
 }
 
+const LEVELS: [(&str, LevelFilter); 6] = [
+    ("off", LevelFilter::OFF),
+    ("error", LevelFilter::ERROR),
+    ("warn", LevelFilter::WARN),
+    ("info", LevelFilter::INFO),
+    ("debug", LevelFilter::DEBUG),
+    ("trace", LevelFilter::TRACE),
+];
+
 const LEVEL_WORDS: &str = "off, error, warn, info, debug or trace";
 
 fn parse_level(text: &str) -> Result<LevelFilter, String> {
@@ -157,15 +165,7 @@ fn parse_level(text: &str) -> Result<LevelFilter, String> {
 }
 
 fn level_word(text: &str) -> Option<LevelFilter> {
-    let levels = [
-        ("off", LevelFilter::OFF),
-        ("error", LevelFilter::ERROR),
-        ("warn", LevelFilter::WARN),
-        ("info", LevelFilter::INFO),
-        ("debug", LevelFilter::DEBUG),
-        ("trace", LevelFilter::TRACE),
-    ];
-    levels
+    LEVELS
         .iter()
         .find(|(word, _)| text.eq_ignore_ascii_case(word))
         .map(|(_, level)| *level)
@@ -176,13 +176,13 @@ fn is_number(text: &str) -> bool {
         .starts_with(|c: char| c.is_ascii_digit())
 }
 
-// `#[instrument(level = 1)]` is TRACE and 5 is ERROR; filters used to read numbers the other
-// way (5 was TRACE), so a number in a directive is refused rather than read either way.
+// `#[instrument(level = 1)]` is TRACE and 5 is ERROR, while a level filter's own scale runs
+// from OFF at 0 to TRACE at 5: a number in a directive would read one of them backwards.
 fn numeric_level(text: &str) -> String {
     format!(
-        "numeric level `{}`: write {} instead; numbers are not levels in filters, since \
-         in `#[instrument(level = N)]` 1 is trace and 5 is error, the other way round \
-         from what a filter's number would mean",
+        "numeric level `{}`: write {} instead; filters take no numbers, because \
+         `#[instrument(level = N)]` reads 1 as trace and 5 as error, the other way round \
+         from a scale that starts at off",
         text, LEVEL_WORDS
     )
 }
