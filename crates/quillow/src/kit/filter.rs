@@ -284,18 +284,24 @@ mod tests {
         }
     }
 
+    // The error of `directive` written between two good ones, which must both be kept.
+    fn the_error_among_good_directives(directive: &str) -> FilterError {
+        let (filter, mut errors) = Filter::parse_lenient(&format!("warn,{},db=info", directive));
+        assert_eq!(
+            filter,
+            Filter::new(LevelFilter::WARN).with_target("db", LevelFilter::INFO),
+            "{}",
+            directive
+        );
+        assert_eq!(errors.len(), 1, "{}: {:?}", directive, errors);
+        assert_eq!(errors[0].directive(), directive);
+        errors.remove(0)
+    }
+
     #[test]
     fn numeric_levels_are_refused_naming_the_level_words() {
         for directive in ["5", "0", "app=1", "app=0", "app=-1", "app=3u8", "+2"].iter() {
-            let (filter, errors) = Filter::parse_lenient(&format!("warn,{},db=info", directive));
-            assert_eq!(
-                filter,
-                Filter::new(LevelFilter::WARN).with_target("db", LevelFilter::INFO),
-                "{}",
-                directive
-            );
-            assert_eq!(errors.len(), 1, "{}: {:?}", directive, errors);
-            let message = errors[0].to_string();
+            let message = the_error_among_good_directives(directive).to_string();
             assert!(
                 message.contains("write off, error, warn, info, debug or trace instead")
                     && message.contains("reads 1 as trace and 5 as error"),
@@ -320,21 +326,13 @@ mod tests {
             "app[span]",
         ];
         for directive in directives.iter() {
-            let (filter, errors) = Filter::parse_lenient(&format!("warn,{},db=info", directive));
-            assert_eq!(
-                filter,
-                Filter::new(LevelFilter::WARN).with_target("db", LevelFilter::INFO),
-                "{}",
-                directive
-            );
-            assert_eq!(errors.len(), 1, "{}: {:?}", directive, errors);
-            assert_eq!(errors[0].directive(), *directive);
+            let message = the_error_among_good_directives(directive).to_string();
             assert!(
-                errors[0].to_string().contains(
+                message.contains(
                     "span and field directives (`target[span{field}]=level`) are not supported"
                 ),
                 "{}",
-                errors[0]
+                message
             );
         }
     }
