@@ -181,10 +181,10 @@ void Parser::item() {
   if (at_stack_limit()) return on_fresh_stack([&] { item(); });
   Depth d(*this);
   if (at_group(Delimiter::None) && peek()->value > 0 && !at_none_visibility()) {
-    // An `$i:item` capture.
+    // An `$i:item` capture, of the same item list as the group.
     Marker m = start();
     enter(Delimiter::None);
-    items_until_end();
+    items_until_end(trait_items_);
     leave();
     complete(m, NodeKind::ItemGroup);
     return;
@@ -308,8 +308,10 @@ void Parser::param_list() {
   complete(m, NodeKind::ParamList);
 }
 
-// Param = Attr* (Receiver | Pattern ':' (Type | '...') | '...')
+// Param = Attr* (Receiver | Pattern ':' (Type | '...') | '...' | Type)
 // Receiver = ('&' Lifetime? 'mut'? | 'mut')? 'self' (':' Type)?
+//   A bare type is a parameter only in the functions of a trait, as the 2015 edition writes
+//   them: `fn f(&self, u8);`, `fn g(Vec<u8>, &str) {}`.
 void Parser::param() {
   Marker m = start();
   outer_attrs();
@@ -337,6 +339,11 @@ void Parser::param() {
     complete(m, NodeKind::Variadic);
     return;
   }
+  if (trait_items_ && !at_named_param() && type_ends_param()) {
+    type();
+    complete(m, NodeKind::Param);
+    return;
+  }
   pattern_no_alt();
   expect_punct(':');
   if (at_op("...")) {
@@ -346,6 +353,37 @@ void Parser::param() {
   }
   type();
   complete(m, NodeKind::Param);
+}
+
+// The compiler's test for a parameter written with a name: an identifier and a single `:`,
+// after `&`, `&&` or `mut`, or a captured pattern and `:`. Only such a parameter is read as a
+// pattern without trying a type first.
+bool Parser::at_named_param() const {
+  size_t n = 0;
+  if (at_op("&&"))
+    n = 2;
+  else if (at_punct('&') || at_kw(sym::kw_mut))
+    n = 1;
+  else if (at_group(Delimiter::None))
+    return at_punct(':', 1) && !at_op_at(1, "::");
+  return at_any_ident(n) && at_punct(':', n + 1) && !at_op_at(n + 1, "::");
+}
+
+// Whether a type read from the cursor ends the parameter, at `,` or at the end of the list. The
+// 2015 edition reads such a type as the parameter; every other parameter is a pattern and its
+// type, as later editions read all of them, so a trait's functions read what any edition does.
+// A parser of its own tries, so that this one has read nothing either way.
+bool Parser::type_ends_param() const {
+  Tree scratch;
+  Parser trial(TokenSlice(pos_, end_), scope_, scratch);
+  trial.depth_ = depth_;
+  trial.stack_base_ = stack_base_;
+  try {
+    trial.type();
+  } catch (ParseFailure&) {
+    return false;
+  }
+  return trial.at_end() || trial.at_punct(',');
 }
 
 // RetType = '->' Type
@@ -459,22 +497,25 @@ void Parser::trait_item(Marker m) {
     return;
   }
   opt_where_clause();
-  assoc_items();
+  assoc_items(true);
   complete(m, NodeKind::ItemTrait);
 }
 
 // AssocItems = '{' InnerAttr* Item* '}'
-void Parser::assoc_items() {
+void Parser::assoc_items(bool of_trait) {
   Marker m = start();
   enter(Delimiter::Brace);
   inner_attrs();
-  items_until_end();
+  items_until_end(of_trait);
   leave();
   complete(m, NodeKind::AssocItems);
 }
 
-void Parser::items_until_end() {
+void Parser::items_until_end(bool trait_items) {
+  bool outer = trait_items_;
+  trait_items_ = trait_items;
   while (!at_end()) item();
+  trait_items_ = outer;
 }
 
 // Impl = 'default'? 'unsafe'? 'impl' GenericParams? 'const'? '!'? Type ('for' Type)?
