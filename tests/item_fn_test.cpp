@@ -1,6 +1,6 @@
 // The function item model: the lenient parse, the conversion from a strict parse, and the
 // messages of the lenient parse.
-#include "src/lib/item_fn.h"
+#include "src/expand/item_fn.h"
 
 #include <gtest/gtest.h>
 
