@@ -307,8 +307,8 @@ TEST(ParserGrammar, CapturedStatementsItemsBodiesAndVisibilities) {
 }
 
 // A function read on its own may be a trait's, whose parameters the 2015 edition may write as a
-// bare type: such a parameter is a `Param` without a pattern. Everything else is read as a
-// pattern and its type, as before; what is neither is refused where the pattern wants its `:`.
+// bare type: such a parameter, one without a `:` of its own, is a `Param` without a pattern.
+// Every other one is read as a pattern and its type, as before.
 TEST(ParserGrammar, TraitFunctionParametersWithoutPattern) {
   struct Case {
     const char* src;
@@ -349,10 +349,12 @@ TEST(ParserGrammar, TraitFunctionParametersWithoutPattern) {
     const char* src;
     const char* error;
   } refused[] = {
-      {"fn f(mut u8) {}", "error: expected `:` @ )"},
-      {"fn f(ref x) {}", "error: expected `:` @ )"},
+      {"fn f(x u8) {}", "error: expected `:` @ u8"},
       {"fn f(A | B) {}", "error: expected `:` @ |"},
-      {"fn f(u8 ...) {}", "error: unexpected end of input, expected identifier @ )"},
+      {"fn f(u8 ...) {}", "error: expected `:` @ ."},
+      {"fn f(mut u8) {}", "error: expected a type @ mut"},
+      {"fn f(ref x) {}", "error: expected a type @ ref"},
+      {"fn f(x: u8, mut (a, b): (u8, u8)) {}", "error: expected identifier @ ("},
   };
   for (const Refusal& c : refused) {
     SymbolScope scope;

@@ -339,8 +339,10 @@ void Parser::param() {
     complete(m, NodeKind::Variadic);
     return;
   }
-  if (trait_items_ && !at_named_param() && type_ends_param()) {
+  if (trait_items_ && at_param_without_colon()) {
     type();
+    // Where the type does not end the parameter, its pattern reading would want the `:`.
+    if (!at_end() && !at_punct(',')) fail(expected_punct(cursor(), ":"));
     complete(m, NodeKind::Param);
     return;
   }
@@ -355,35 +357,34 @@ void Parser::param() {
   complete(m, NodeKind::Param);
 }
 
-// The compiler's test for a parameter written with a name: an identifier and a single `:`,
-// after `&`, `&&` or `mut`, or a captured pattern and `:`. Only such a parameter is read as a
-// pattern without trying a type first.
-bool Parser::at_named_param() const {
-  size_t n = 0;
-  if (at_op("&&"))
-    n = 2;
-  else if (at_punct('&') || at_kw(sym::kw_mut))
-    n = 1;
-  else if (at_group(Delimiter::None))
-    return at_punct(':', 1) && !at_op_at(1, "::");
-  return at_any_ident(n) && at_punct(':', n + 1) && !at_op_at(n + 1, "::");
-}
-
-// Whether a type read from the cursor ends the parameter, at `,` or at the end of the list. The
-// 2015 edition reads such a type as the parameter; every other parameter is a pattern and its
-// type, as later editions read all of them, so a trait's functions read what any edition does.
-// A parser of its own tries, so that this one has read nothing either way.
-bool Parser::type_ends_param() const {
-  Tree scratch;
-  Parser trial(TokenSlice(pos_, end_), scope_, scratch);
-  trial.depth_ = depth_;
-  trial.stack_base_ = stack_base_;
-  try {
-    trial.type();
-  } catch (ParseFailure&) {
-    return false;
+// Whether the parameter at the cursor has no `:` of its own: none among its trees outside angle
+// brackets, before the `,` that ends it or the end of the list. Such a parameter can only be a
+// bare type, which the 2015 edition reads in a trait's functions; one with a `:` can only be a
+// pattern and its type, as every edition reads them. (The compiler reads a pattern after a name
+// and `:`, else tries a type and in the 2015 edition refuses the parameter when the type does
+// not end it: what it accepts in some edition is what this reads.) Groups are passed over
+// whole, so that no token is looked at twice however deep parameters nest, and nothing is read
+// twice.
+bool Parser::at_param_without_colon() const {
+  int angles = 0;
+  for (const Token* t = pos_; t < end_; t += t->extent()) {
+    bool joint = t->spacing() == Spacing::Joint && t + 1 < end_;
+    if (t->is_punct(':')) {
+      if (joint && t[1].is_punct(':'))
+        ++t;  // `::`
+      else if (angles == 0)
+        return false;
+    } else if (t->is_punct('-') && joint && t[1].is_punct('>')) {
+      ++t;  // `->`
+    } else if (t->is_punct('<')) {
+      ++angles;
+    } else if (t->is_punct('>')) {
+      if (angles > 0) --angles;
+    } else if (t->is_punct(',') && angles == 0) {
+      return true;
+    }
   }
-  return trial.at_end() || trial.at_punct(',');
+  return true;
 }
 
 // RetType = '->' Type

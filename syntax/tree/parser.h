@@ -165,8 +165,7 @@ class Parser {
   static bool is_captured_literal(const Token* t);  // an invisible group holding one literal
   void param_list();
   void param();
-  bool at_named_param() const;
-  bool type_ends_param() const;
+  bool at_param_without_colon() const;
   void opt_ret_type();
   void generic_params();
   void opt_generic_params();
