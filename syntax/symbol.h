@@ -45,7 +45,7 @@ Symbol intern(std::string_view text);
 // it (`sym::known_count` for the first such layer), and registers their texts by an inline
 // variable of the header that declares them, so that every program using them registers them:
 //
-//   inline const KnownSymbols attr_known_symbols{sym::known_count, kAttrSymbolTexts};
+//   inline const KnownSymbols layer_known_symbols{sym::known_count, kLayerSymbolTexts};
 //
 // Registration happens in static initialisation, before any symbol table is made; each table
 // then holds the texts at those ids, across every scope. A list registered at another id than
