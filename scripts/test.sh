@@ -224,6 +224,7 @@ add_step() { steps+=("$1"$'\t'"$2"); }
 # of steps, since every cargo command needs it.
 add_step packages "install_packages"
 add_step cargo-home "use_offline_cargo '$ROOT'"
+add_step tiers "python3 tools/check_tiers.py"
 add_step cmake-configure "cmake -S '$ROOT' -B '$BUILD' -G Ninja -DQUILLOW_WERROR=ON -DQUILLOW_TESTS=ON -DQUILLOW_BENCHMARKS=ON"
 add_step cmake-build "cmake --build '$BUILD' -j '$JOBS'"
 add_step ctest "ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS'"

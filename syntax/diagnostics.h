@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "syntax/error.h"
-#include "src/attr/attr_messages.def"
 #include "syntax/messages.def"
 #include "syntax/token.h"
 
@@ -20,7 +19,6 @@ namespace quillow {
 namespace msg {
 #define QUILLOW_MSG_CONST(name, text) inline constexpr std::string_view name = text;
 QUILLOW_MESSAGES(QUILLOW_MSG_CONST)
-QUILLOW_ATTR_MESSAGES(QUILLOW_MSG_CONST)
 #undef QUILLOW_MSG_CONST
 }  // namespace msg
 

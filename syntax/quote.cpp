@@ -109,7 +109,7 @@ class TemplateCompiler {
   void close(size_t at) { t_.ops_[at].value = static_cast<uint32_t>(t_.ops_.size() - at - 1); }
 
   uint32_t text_ref(Symbol s) {
-    if (s.id < sym::known_count) return s.id;
+    if (s.id < known_symbol_count()) return s.id;
     std::string text(s.text());
     auto [it, fresh] = texts_.try_emplace(text, static_cast<uint32_t>(t_.texts_.size()));
     if (fresh) t_.texts_.push_back(std::move(text));

@@ -20,7 +20,7 @@
 // A template is lexed once, when it is constructed (typically a function-local static), and is
 // immutable afterwards, so it may be shared by threads. It keeps texts, not symbol ids: symbols are
 // interned per thread and forgotten by `SymbolScope`, so ids are looked up at each expansion,
-// once per distinct text (the words of symbols.def have fixed ids and are stored as such).
+// once per distinct text (the fixed symbols, syntax/symbol.h, are stored as ids).
 //
 // Misuse is a bug in the code generator, not in the user's code, but it must never turn into
 // wrong code silently: a template that does not lex, a hole without a value, a list outside a

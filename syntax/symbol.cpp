@@ -1,5 +1,8 @@
 #include "syntax/symbol.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -16,15 +19,45 @@ constexpr std::string_view kKnown[] = {
 static_assert(std::size(kKnown) == sym::known_count);
 static_assert(sym::reserved_count == 52, "the language has 52 reserved words");
 
+// The texts the layers above registered, in id order after kKnown. Written only during static
+// initialisation, read by every table made after it.
+std::vector<std::string_view>& registered_known() {
+  static std::vector<std::string_view> texts;
+  return texts;
+}
+
+std::atomic<bool> table_made{false};
+
+[[noreturn]] void registration_fault(const char* what) {
+  std::fputs(what, stderr);
+  std::abort();
+}
+
 }  // namespace
+
+KnownSymbols::KnownSymbols(uint32_t first_id, std::span<const std::string_view> texts) {
+  std::vector<std::string_view>& known = registered_known();
+  if (table_made.load())
+    registration_fault("quillow: fixed symbols registered after a symbol table was made\n");
+  if (first_id != sym::known_count + known.size())
+    registration_fault(
+        "quillow: fixed symbols registered at an id that is not the next free one\n");
+  known.insert(known.end(), texts.begin(), texts.end());
+}
+
+uint32_t known_symbol_count() {
+  return static_cast<uint32_t>(sym::known_count + registered_known().size());
+}
 
 // Texts live in large chunks that never move, so the string_views handed out stay valid: a chunk
 // is a vector whose buffer stays where it is when the list of chunks grows and moves it.
 class SymbolTable {
  public:
   SymbolTable() {
+    table_made.store(true);
     texts_.reserve(1024);
     for (std::string_view t : kKnown) add(t);
+    for (std::string_view t : registered_known()) add(t);
   }
 
   Symbol intern(std::string_view text) {
@@ -42,7 +75,7 @@ class SymbolTable {
       index_.erase(texts_.back());
       texts_.pop_back();
     }
-    if (mark <= sym::known_count) {
+    if (mark <= known_symbol_count()) {
       chunks_.clear();
       used_ = kChunk;
     }

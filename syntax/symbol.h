@@ -4,9 +4,10 @@
 //
 // The table is per thread: a macro expansion runs on one thread from start to end and
 // `SymbolScope` forgets its strings when it ends. The symbols of symbols.def are always present,
-// with fixed ids.
+// with fixed ids, and so are those that the layers above register with `KnownSymbols`.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,25 @@ QUILLOW_SYMBOLS(QUILLOW_SYM_CONST)
 
 // Interns `text` in the current thread's table.
 Symbol intern(std::string_view text);
+
+// The fixed symbols of a layer above this one. Such a layer declares its words as an X-list like
+// symbols.def, gives them constexpr `Symbol`s numbered from the end of the fixed symbols below
+// it (`sym::known_count` for the first such layer), and registers their texts by an inline
+// variable of the header that declares them, so that every program using them registers them:
+//
+//   inline const KnownSymbols layer_known_symbols{sym::known_count, kLayerSymbolTexts};
+//
+// Registration happens in static initialisation, before any symbol table is made; each table
+// then holds the texts at those ids, across every scope. A list registered at another id than
+// the next free one, or once a table exists, stops the process with a message: either is a
+// mistake of the code, which the first test run shows.
+class KnownSymbols {
+ public:
+  KnownSymbols(uint32_t first_id, std::span<const std::string_view> texts);
+};
+
+// The number of symbols every table holds from its start: the fixed ones of every layer.
+uint32_t known_symbol_count();
 
 // True for the 52 reserved words of the language (`fn`, `self`, `_`, ...).
 inline bool is_reserved(Symbol s) {

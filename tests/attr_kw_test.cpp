@@ -1,6 +1,9 @@
 // The keywords of the argument language: exact text, never consumed by a peek.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "src/attr/attr_symbols.h"
 #include "src/attr/kw.h"
 #include "tests/support/fixture.h"
 
@@ -48,6 +51,26 @@ TEST(Keywords, ParseErrorsFollowTheCursor) {
   ParseStream e(none);
   EXPECT_TRUE(
       fx.error_is(kw::err::parse(e), "unexpected end of input, expected `err`", call_site()));
+}
+
+// The words of the argument language are fixed symbols of every thread's table, after the
+// syntax layer's: interning their text gives their id, also after a scope that interned others
+// ended, and templates store them as ids.
+TEST(Keywords, TheArgumentLanguageWordsAreFixedSymbolsOfEveryTable) {
+  auto all_fixed = [] {
+    {
+      SymbolScope scope;
+      intern("not_a_known_word");
+    }
+    bool fixed = known_symbol_count() == sym::known_count + std::size(kAttrSymbolTexts);
+    for (size_t i = 0; i < std::size(kAttrSymbolTexts); ++i)
+      fixed = fixed && intern(kAttrSymbolTexts[i]).id == sym::known_count + i;
+    return fixed && intern("skip_all") == sym::skip_all && sym::gen_event.text() == "event";
+  };
+  EXPECT_TRUE(all_fixed());
+  bool on_another_thread = false;
+  std::thread([&] { on_another_thread = all_fixed(); }).join();
+  EXPECT_TRUE(on_another_thread);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The function item model: the lenient parse, the conversion from a strict parse, and the
 // messages of the lenient parse.
-#include "src/lib/item_fn.h"
+#include "src/expand/item_fn.h"
 
 #include <gtest/gtest.h>
 
@@ -73,14 +73,18 @@ TEST(MaybeItemFn, EmptyBodyAndNoAttributes) {
 }
 
 TEST(MaybeItemFn, LenientParseKeepsABodyThatDoesNotParse) {
-  SymbolScope scope;
-  Fixture fx;
-  TokenStream tokens = fx.lex("fn f() { let = ; }");
-  EXPECT_FALSE(parse_fn_item(tokens).ok());
-  Result<MaybeItemFn> f = parse_maybe_item_fn(tokens);
-  ASSERT_TRUE(f.ok());
-  EXPECT_TRUE(
-      same_tokens_and_spans(f->body_tokens, TokenSlice::content(&tokens.records_vector()[3])));
+  // The second may be a trait's function of the 2015 edition, with a parameter of a bare type.
+  for (const char* src : {"fn f() { let = ; }", "fn f(&self, u8) { let = ; }"}) {
+    SymbolScope scope;
+    Fixture fx;
+    TokenStream tokens = fx.lex(src);
+    EXPECT_FALSE(parse_fn_item(tokens).ok()) << src;
+    Result<MaybeItemFn> f = parse_maybe_item_fn(tokens);
+    ASSERT_TRUE(f.ok()) << src;
+    const Token* body = nullptr;
+    for (const Token& tree : tokens.slice()) body = &tree;
+    EXPECT_TRUE(same_tokens_and_spans(f->body_tokens, TokenSlice::content(body))) << src;
+  }
 }
 
 TEST(MaybeItemFn, LenientParseErrors) {

@@ -52,5 +52,27 @@ TEST(ParamFields, ParametersUnderCfgAreNotRecorded) {
   }
 }
 
+// A parameter without a pattern, as a trait's functions of the 2015 edition write them, binds
+// nothing: it is recorded under no name, and `skip` finds no parameter of that name.
+TEST(ParamFields, ParametersWithoutPatternAreNotRecorded) {
+  struct Row {
+    const char* args;
+    const char* fields;  // the fields of the span, as text, or the error
+  } rows[] = {
+      {"", "\"f\" , self = :: quillow :: field :: debug (& self) , n = n ,)"},
+      {"skip(n)", "\"f\" , self = :: quillow :: field :: debug (& self) ,)"},
+      {"skip_all", "\"f\" ,)"},
+      {"skip(u8)", "attempting to skip non-existent parameter"},
+  };
+  for (const Row& r : rows) {
+    SymbolScope scope;
+    Fixture fx;
+    std::string text = to_string(
+        instrument(fx.lex(r.args), fx.lex("fn f(&self, n: u8, u8, Vec<u8>) -> u8 { 1 }")));
+    EXPECT_NE(text.find(r.fields), std::string::npos) << r.args << "\n" << text;
+    EXPECT_EQ(text.find("u8 ="), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace quillow

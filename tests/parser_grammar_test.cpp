@@ -306,5 +306,64 @@ TEST(ParserGrammar, CapturedStatementsItemsBodiesAndVisibilities) {
   }
 }
 
+// A function read on its own may be a trait's, whose parameters the 2015 edition may write as a
+// bare type: such a parameter, one without a `:` of its own, is a `Param` without a pattern.
+// Every other one is read as a pattern and its type, as before.
+TEST(ParserGrammar, TraitFunctionParametersWithoutPattern) {
+  struct Case {
+    const char* src;
+    const char* shape;  // of the parameter list, `T` for a one-segment path type
+  } cases[] = {
+      {"fn f(&self, u8) -> u8 { 1 }", "ParamList(Receiver Param(T))"},
+      {"fn f(x: u8, &str, u8,) {}", "ParamList(Param(PatIdent T) Param(TypeRef(T)) Param(T))"},
+      {"fn f(Vec<u8>, a::B) {}",
+       "ParamList(Param(TypePath(Path(PathSegment(GenericArgs(T))))) "
+       "Param(TypePath(Path(PathSegment PathSegment))))"},
+      {"fn f(#[cfg(all())] u8, Tr + Send) {}",
+       "ParamList(Param(Attr(Meta(Path(PathSegment) TokenTree)) T) "
+       "Param(TypeBareTrait(Bounds(TraitBound(Path(PathSegment)) "
+       "TraitBound(Path(PathSegment))))))"},
+      {"fn f(&x: &u8, &&y: &&u8, mut z: u8, _: u8) {}",
+       "ParamList(Param(PatRef(PatIdent) TypeRef(T)) Param(PatRef(PatRef(PatIdent)) "
+       "TypeRef(TypeRef(T))) Param(PatIdent T) Param(PatWild T))"},
+      // A type that does not end the parameter starts a pattern.
+      {"fn f((a, b): (u8, u8), &mut x: &mut u8) {}",
+       "ParamList(Param(PatTuple(PatIdent PatIdent) TypeTuple(T T)) "
+       "Param(PatRef(PatIdent) TypeRef(T)))"},
+      // Captured by `macro_rules!`: a pattern before `:`, a type alone.
+      {"fn f($[x]: u8, $[u8]) {}", "ParamList(Param(PatGroup(PatIdent) T) Param(TypeGroup(T)))"},
+  };
+  for (const Case& c : cases) {
+    SymbolScope scope;
+    Source s(c.src);
+    TokenStream t = testing::none_groups(s.tokens);
+    Result<Syntax> r = parse_fn_item(t);
+    ASSERT_TRUE(r.ok()) << c.src << ": " << describe_error(s.map, r.error());
+    EXPECT_EQ(check_invariants(r->root(), t), "") << c.src;
+    std::string got = shape(r->root().child(NodeKind::Signature).child(NodeKind::ParamList));
+    const std::string path = "TypePath(Path(PathSegment))";
+    for (size_t at; (at = got.find(path)) != std::string::npos;) got.replace(at, path.size(), "T");
+    EXPECT_EQ(got, c.shape) << c.src;
+  }
+  struct Refusal {
+    const char* src;
+    const char* error;
+  } refused[] = {
+      {"fn f(x u8) {}", "error: expected `:` @ u8"},
+      {"fn f(A | B) {}", "error: expected `:` @ |"},
+      {"fn f(u8 ...) {}", "error: expected `:` @ ."},
+      {"fn f(mut u8) {}", "error: expected a type @ mut"},
+      {"fn f(ref x) {}", "error: expected a type @ ref"},
+      {"fn f(x: u8, mut (a, b): (u8, u8)) {}", "error: expected identifier @ ("},
+  };
+  for (const Refusal& c : refused) {
+    SymbolScope scope;
+    Source s(c.src);
+    Result<Syntax> r = parse_fn_item(s.tokens);
+    ASSERT_FALSE(r.ok()) << c.src;
+    EXPECT_EQ(describe_error(s.map, r.error()), c.error) << c.src;
+  }
+}
+
 }  // namespace
 }  // namespace quillow

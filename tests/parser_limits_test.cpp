@@ -157,9 +157,16 @@ TEST(ParserLimits, AsDeepAsTheCompilersParserReadsExpands) {
 }
 
 TEST(ParserLimits, ModerateNestingParses) {
+  // A trait's parameter of a bare type, in whose type a block holds a trait with another such
+  // parameter, 40 times: a reading that tried the type and then the pattern would take 2^40
+  // times as long.
+  std::string bare_type_params = "u8";
+  for (int i = 0; i < 40; ++i)
+    bare_type_params = "[u8; { trait T { fn f(" + bare_type_params + ", u8); } 1 }]";
   for (const std::string& src :
        {nested("(", "1", ")", 60), nested("{", "1", "}", 60), nested("-", "1", "", 100),
-        "fn f() { let x: " + repeat("Vec<", 60) + "u8" + repeat(">", 60) + " = 1; }"})
+        "fn f() { let x: " + repeat("Vec<", 60) + "u8" + repeat(">", 60) + " = 1; }",
+        "fn f(&self, " + bare_type_params + ") {}"})
     EXPECT_EQ(outcome(src), "ok") << src.substr(0, 40);
 }
 

@@ -4,8 +4,8 @@
 
 #include <random>
 
+#include "src/expand/item_fn.h"
 #include "src/expand/visitors.h"
-#include "src/lib/item_fn.h"
 #include "syntax/tree/parse.h"
 #include "tests/support/parse_fixture.h"
 

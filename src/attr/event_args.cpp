@@ -1,5 +1,7 @@
 #include "src/attr/event_args.h"
 
+#include "src/attr/attr_messages.h"
+#include "src/attr/attr_symbols.h"
 #include "src/attr/kw.h"
 
 namespace quillow {

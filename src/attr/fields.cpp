@@ -1,5 +1,6 @@
 #include "src/attr/fields.h"
 
+#include "src/attr/attr_symbols.h"
 #include "src/attr/kw.h"
 
 namespace quillow {

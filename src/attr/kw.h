@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "src/attr/attr_symbols.h"
 #include "syntax/diagnostics.h"
 #include "syntax/parse_stream.h"
 #include "syntax/symbol.h"

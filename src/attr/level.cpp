@@ -1,5 +1,7 @@
 #include "src/attr/level.h"
 
+#include "src/attr/attr_messages.h"
+#include "src/attr/attr_symbols.h"
 #include "src/attr/kw.h"
 #include "src/attr/syntax_glue.h"
 #include "syntax/literal.h"

@@ -1,5 +1,6 @@
 #include "src/attr/skips.h"
 
+#include "src/attr/attr_messages.h"
 #include "src/attr/kw.h"
 
 namespace quillow {

@@ -1,5 +1,6 @@
 // Unrecognized arguments become compiler warnings: each one is the use of a constant marked
 // deprecated, placed at the offending token, whose note carries the parser's message.
+#include "src/attr/attr_messages.h"
 #include "src/attr/instrument_args.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"

@@ -4,7 +4,7 @@
 
 #include "src/expand/gen_block.h"
 #include "src/expand/gen_function.h"
-#include "src/lib/item_fn.h"
+#include "src/expand/item_fn.h"
 #include "syntax/check.h"
 #include "syntax/quote.h"
 #include "syntax/tree/views.h"

@@ -1,5 +1,6 @@
 #include "src/expand/gen_block.h"
 
+#include "src/attr/attr_messages.h"
 #include "src/expand/instrument_body.h"
 #include "src/expand/visitors.h"
 #include "syntax/literal.h"

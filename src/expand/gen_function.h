@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "src/attr/instrument_args.h"
-#include "src/lib/item_fn.h"
+#include "src/expand/item_fn.h"
 #include "syntax/token.h"
 #include "syntax/tree/tree.h"
 

@@ -1,9 +1,10 @@
 #include "src/lib/instrument.h"
 
+#include "src/attr/attr_messages.h"
 #include "src/expand/async_info.h"
 #include "src/expand/gen_async.h"
 #include "src/expand/gen_function.h"
-#include "src/lib/item_fn.h"
+#include "src/expand/item_fn.h"
 #include "syntax/diagnostics.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"

@@ -181,10 +181,10 @@ void Parser::item() {
   if (at_stack_limit()) return on_fresh_stack([&] { item(); });
   Depth d(*this);
   if (at_group(Delimiter::None) && peek()->value > 0 && !at_none_visibility()) {
-    // An `$i:item` capture.
+    // An `$i:item` capture, of the same item list as the group.
     Marker m = start();
     enter(Delimiter::None);
-    items_until_end();
+    items_until_end(trait_items_);
     leave();
     complete(m, NodeKind::ItemGroup);
     return;
@@ -308,8 +308,10 @@ void Parser::param_list() {
   complete(m, NodeKind::ParamList);
 }
 
-// Param = Attr* (Receiver | Pattern ':' (Type | '...') | '...')
+// Param = Attr* (Receiver | Pattern ':' (Type | '...') | '...' | Type)
 // Receiver = ('&' Lifetime? 'mut'? | 'mut')? 'self' (':' Type)?
+//   A bare type is a parameter only in the functions of a trait, as the 2015 edition writes
+//   them: `fn f(&self, u8);`, `fn g(Vec<u8>, &str) {}`.
 void Parser::param() {
   Marker m = start();
   outer_attrs();
@@ -337,6 +339,13 @@ void Parser::param() {
     complete(m, NodeKind::Variadic);
     return;
   }
+  if (trait_items_ && at_param_without_colon()) {
+    type();
+    // Where the type does not end the parameter, its pattern reading would want the `:`.
+    if (!at_end() && !at_punct(',')) fail(expected_punct(cursor(), ":"));
+    complete(m, NodeKind::Param);
+    return;
+  }
   pattern_no_alt();
   expect_punct(':');
   if (at_op("...")) {
@@ -346,6 +355,36 @@ void Parser::param() {
   }
   type();
   complete(m, NodeKind::Param);
+}
+
+// Whether the parameter at the cursor has no `:` of its own: none among its trees outside angle
+// brackets, before the `,` that ends it or the end of the list. Such a parameter can only be a
+// bare type, which the 2015 edition reads in a trait's functions; one with a `:` can only be a
+// pattern and its type, as every edition reads them. (The compiler reads a pattern after a name
+// and `:`, else tries a type and in the 2015 edition refuses the parameter when the type does
+// not end it: what it accepts in some edition is what this reads.) Groups are passed over
+// whole, so that no token is looked at twice however deep parameters nest, and nothing is read
+// twice.
+bool Parser::at_param_without_colon() const {
+  int angles = 0;
+  for (const Token* t = pos_; t < end_; t += t->extent()) {
+    bool joint = t->spacing() == Spacing::Joint && t + 1 < end_;
+    if (t->is_punct(':')) {
+      if (joint && t[1].is_punct(':'))
+        ++t;  // `::`
+      else if (angles == 0)
+        return false;
+    } else if (t->is_punct('-') && joint && t[1].is_punct('>')) {
+      ++t;  // `->`
+    } else if (t->is_punct('<')) {
+      ++angles;
+    } else if (t->is_punct('>')) {
+      if (angles > 0) --angles;
+    } else if (t->is_punct(',') && angles == 0) {
+      return true;
+    }
+  }
+  return true;
 }
 
 // RetType = '->' Type
@@ -459,22 +498,25 @@ void Parser::trait_item(Marker m) {
     return;
   }
   opt_where_clause();
-  assoc_items();
+  assoc_items(true);
   complete(m, NodeKind::ItemTrait);
 }
 
 // AssocItems = '{' InnerAttr* Item* '}'
-void Parser::assoc_items() {
+void Parser::assoc_items(bool of_trait) {
   Marker m = start();
   enter(Delimiter::Brace);
   inner_attrs();
-  items_until_end();
+  items_until_end(of_trait);
   leave();
   complete(m, NodeKind::AssocItems);
 }
 
-void Parser::items_until_end() {
+void Parser::items_until_end(bool trait_items) {
+  bool outer = trait_items_;
+  trait_items_ = trait_items;
   while (!at_end()) item();
+  trait_items_ = outer;
 }
 
 // Impl = 'default'? 'unsafe'? 'impl' GenericParams? 'const'? '!'? Type ('for' Type)?

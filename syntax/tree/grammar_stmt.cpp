@@ -21,8 +21,13 @@ void Parser::block() {
 }
 
 void Parser::block_contents() {
+  // The items of a block are nobody's: a function there is not a trait's, even in a trait's
+  // default body.
+  bool outer = trait_items_;
+  trait_items_ = false;
   inner_attrs();
   while (!at_end()) stmt();
+  trait_items_ = outer;
 }
 
 bool Parser::at_block(size_t n) const {

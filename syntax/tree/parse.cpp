@@ -38,6 +38,7 @@ Result<Syntax> parse_fn_item(TokenSlice tokens) {
                    tokens, Span::call_site(),
                    [](Parser& p) {
                      auto m = p.start();
+                     p.assume_trait_items();
                      p.outer_attrs();
                      p.opt_visibility();
                      p.fn_item(m, true);
@@ -103,6 +104,7 @@ Result<PieceParse> parse_piece(Piece piece, TokenSlice remaining, Span scope) {
         if (!p.opt_visibility()) p.complete(p.start(), NodeKind::Visibility);
         break;
       case Piece::Signature:
+        p.assume_trait_items();
         p.signature();
         break;
       case Piece::Block:

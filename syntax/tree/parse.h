@@ -22,7 +22,9 @@ namespace quillow {
 
 // The strict parse of a whole function item: outer attributes, visibility, signature and a
 // brace-delimited body whose statements must all parse. The root is an `ItemFn`; the inner
-// attributes at the start of the body stay in its `Block` (see `FnItemView::attrs`).
+// attributes at the start of the body stay in its `Block` (see `FnItemView::attrs`). The
+// function may be a trait's, so a parameter may be a bare type, as the 2015 edition writes
+// them there (a `Param` without a pattern); so may one of a `Piece::Signature`.
 Result<Syntax> parse_fn_item(TokenSlice tokens);
 
 // A whole file: inner attributes, then items. The root is a `SourceFile`.

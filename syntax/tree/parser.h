@@ -154,13 +154,18 @@ class Parser {
   void item();             // Attr* Vis? ItemKind
   void item_at(Marker m);  // the same, into a node started at m
   void item_after_vis(Marker m);
-  void items_until_end();
+  // The items up to the end of the scope; `trait_items` when they are a trait's own.
+  void items_until_end(bool trait_items = false);
+  // The items read from here on are a trait's own, until an item list or a block says
+  // otherwise: the readings of an annotated function assume so, since it may be a trait's.
+  void assume_trait_items() { trait_items_ = true; }
   void fn_item(Marker m, bool require_body);
   void signature();
   void abi();
   static bool is_captured_literal(const Token* t);  // an invisible group holding one literal
   void param_list();
   void param();
+  bool at_param_without_colon() const;
   void opt_ret_type();
   void generic_params();
   void opt_generic_params();
@@ -188,7 +193,7 @@ class Parser {
   void macro_item(Marker m);
   void fields(Delimiter d);  // named fields in braces, tuple fields in parentheses
   void opt_rename();
-  void assoc_items();
+  void assoc_items(bool of_trait = false);
 
   // Paths, types, generics (grammar_type.cpp).
   enum class PathStyle { Expr, Type, Mod };
@@ -265,6 +270,9 @@ class Parser {
   std::vector<Elem> stack_;
   int depth_ = 0;
   int stack_base_ = 0;  // the depth at which the current stack took over
+  // The items being read are a trait's own: their functions may have parameters without a
+  // pattern, as in the 2015 edition.
+  bool trait_items_ = false;
 };
 
 template <class F>

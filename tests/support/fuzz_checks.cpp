@@ -6,8 +6,8 @@
 
 #include "bridge/abi.h"
 #include "bridge/flat.h"
+#include "src/expand/item_fn.h"
 #include "src/lib/entry.h"
-#include "src/lib/item_fn.h"
 #include "syntax/diagnostics.h"
 #include "syntax/lexer.h"
 #include "syntax/source_map.h"

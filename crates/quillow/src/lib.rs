@@ -82,34 +82,26 @@ pub use quillow_macros::instrument;
 #[doc = include_str!("../README.md")]
 struct ReadmeExamples;
 
-#[doc(hidden)]
-#[path = "private.rs"]
-pub mod __private;
-mod callsite;
+// The tiers: `core` is the API, `kit` what outputs are built from, and each output
+// (`console`, `json`, `testing`, `log_bridge`) imports only those two; `tools/check_tiers.py`
+// checks it. `self::core` because a bare `core` here also names the standard crate.
 pub mod console;
-pub mod dispatch;
-mod event;
-pub mod field;
-mod instrument;
+mod core;
 pub mod json;
-mod level;
+mod kit;
 #[cfg(feature = "log")]
 pub mod log_bridge;
-mod macros;
-mod metadata;
-mod printer;
-mod shortcuts;
-pub mod span;
-mod stack;
-mod store;
-pub mod subscriber;
 pub mod testing;
 
-pub use callsite::{Callsite, Interest};
-pub use dispatch::{set_global_default, with_default, Dispatch, SetGlobalDefaultError};
-pub use event::Event;
-pub use instrument::{Instrument, Instrumented};
-pub use level::{Level, LevelFilter, ParseLevelError, STATIC_MAX_LEVEL};
-pub use metadata::{Kind, Metadata};
-pub use span::Span;
-pub use subscriber::Subscriber;
+#[doc(hidden)]
+pub use self::core::private as __private;
+pub use self::core::{dispatch, field, span, subscriber};
+
+pub use self::core::callsite::{Callsite, Interest};
+pub use self::core::dispatch::{set_global_default, with_default, Dispatch, SetGlobalDefaultError};
+pub use self::core::event::Event;
+pub use self::core::instrument::{Instrument, Instrumented};
+pub use self::core::level::{Level, LevelFilter, ParseLevelError, STATIC_MAX_LEVEL};
+pub use self::core::metadata::{Kind, Metadata};
+pub use self::core::span::Span;
+pub use self::core::subscriber::Subscriber;

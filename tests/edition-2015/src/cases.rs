@@ -60,3 +60,33 @@ pub fn async(words: &Words, try: u8) -> u8 {
 pub fn adopted(parent: Span) -> bool {
     parent.is_disabled()
 }
+
+// A trait's functions may leave out the pattern of a parameter: such a parameter binds nothing,
+// so nothing is recorded for it.
+#[derive(Debug)]
+pub struct Meter(pub u8);
+
+pub trait Scale: fmt::Debug {
+    #[instrument]
+    fn scaled(&self, factor: u8, u8) -> u8 {
+        factor * self.unit(0)
+    }
+
+    #[instrument(skip(self))]
+    fn labelled(&self, Vec<u8>, label: &str, &str) -> String {
+        label.to_string()
+    }
+
+    #[instrument(skip_all)]
+    fn unrecorded(&self, u8) -> bool {
+        true
+    }
+
+    fn unit(&self, u8) -> u8;
+}
+
+impl Scale for Meter {
+    fn unit(&self, _: u8) -> u8 {
+        self.0
+    }
+}

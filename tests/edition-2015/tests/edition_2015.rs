@@ -70,3 +70,30 @@ fn owned_parent() {
     assert!(!disabled);
     recorder.span("adopted").assert_parent(Some("given"));
 }
+
+#[test]
+fn trait_parameters_without_pattern() {
+    use quillow_e2e_2015::instrumented::Scale;
+    use quillow_e2e_2015::plain::Scale as PlainScale;
+    let field_names = |recorder: &Recorder, span: &str| -> Vec<String> {
+        let record = recorder.span(span);
+        record.fields.iter().map(|f| f.0.clone()).collect()
+    };
+
+    let meter = instrumented::Meter(3);
+    let (got, recorder) = record(|| meter.scaled(2, 9));
+    assert_eq!(got, plain::Meter(3).scaled(2, 9));
+    assert_eq!(field_names(&recorder, "scaled"), ["self", "factor"]);
+    recorder
+        .span("scaled")
+        .assert_field("factor", 2u64)
+        .assert_closed();
+
+    let (got, recorder) = record(|| meter.labelled(vec![1], "m", "x"));
+    assert_eq!(got, plain::Meter(3).labelled(vec![1], "m", "x"));
+    assert_eq!(field_names(&recorder, "labelled"), ["label"]);
+
+    let (got, recorder) = record(|| meter.unrecorded(1));
+    assert!(got);
+    assert!(field_names(&recorder, "unrecorded").is_empty());
+}

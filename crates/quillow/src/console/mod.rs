@@ -23,23 +23,24 @@
 //! quillow::event!(quillow::Level::INFO, "ready");
 //! ```
 
-mod filter;
-mod format;
-mod lifecycle;
 mod terminal;
-pub(crate) mod time;
 
-pub use filter::{Filter, FilterError, ENV_VAR, FALLBACK_ENV_VAR};
-pub use lifecycle::{ParseSpanEventsError, SpanEvents, SPAN_EVENTS_ENV_VAR};
+pub use crate::kit::filter::{Filter, FilterError, ENV_VAR, FALLBACK_ENV_VAR};
+pub use crate::kit::lifecycle::{ParseSpanEventsError, SpanEvents, SPAN_EVENTS_ENV_VAR};
 
-use crate::field::ValueSet;
-use crate::printer::{delegate_to_printer, Printer, PrinterOptions};
-use crate::span::{Attributes, Id, Record};
-use crate::store::{Entry, Timing};
-use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
-pub(crate) use format::FieldWriter;
-use format::Style;
-pub(crate) use lifecycle::write_duration;
+use crate::core::callsite::Interest;
+use crate::core::dispatch::SetGlobalDefaultError;
+use crate::core::event::Event;
+use crate::core::field::ValueSet;
+use crate::core::field_text::{FieldWriter, Style};
+use crate::core::level::LevelFilter;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Record};
+use crate::core::subscriber::Subscriber;
+use crate::kit::lifecycle::write_duration;
+use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
+use crate::kit::store::{Entry, Timing};
+use crate::kit::time;
 use std::fmt::Write as _;
 use std::io::{self, Write};
 use std::time::SystemTime;
@@ -141,7 +142,7 @@ impl Builder {
     /// Makes the subscriber and installs it as the global default, unless one was set
     /// before.
     pub fn try_init(self) -> Result<(), SetGlobalDefaultError> {
-        crate::set_global_default(self.build())
+        crate::core::dispatch::set_global_default(self.build())
     }
 }
 

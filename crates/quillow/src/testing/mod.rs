@@ -1,4 +1,5 @@
 //! A subscriber that records everything, for tests, with assertions that explain failures.
+//! A failed assertion panics at the test's line that called it, not inside this module.
 //!
 //! ```
 //! use quillow::{event, span, testing::Recorder, Level};
@@ -25,9 +26,12 @@ mod value;
 pub use record::{EventRecord, SpanRecord};
 pub use value::{FieldValue, Fields};
 
-use crate::span::{Attributes, Id, Parent, Record};
-use crate::stack::ThreadStacks;
-use crate::{Event, LevelFilter, Metadata, Subscriber};
+use crate::core::event::Event;
+use crate::core::level::LevelFilter;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Parent, Record};
+use crate::core::subscriber::Subscriber;
+use crate::kit::stack::ThreadStacks;
 use std::fmt;
 use std::sync::{Arc, Mutex, MutexGuard};
 use value::collect;
@@ -132,6 +136,7 @@ impl Recorder {
     /// # Panics
     ///
     /// When there is none; the message lists the spans that were recorded.
+    #[track_caller]
     pub fn span(&self, name: &str) -> SpanRecord {
         let state = self.lock();
         match state.spans.iter().find(|span| span.name() == name) {
@@ -158,6 +163,7 @@ impl Recorder {
     /// # Panics
     ///
     /// When fewer events were recorded.
+    #[track_caller]
     pub fn event(&self, index: usize) -> EventRecord {
         let state = self.lock();
         match state.events.get(index) {
@@ -178,6 +184,7 @@ impl Recorder {
     }
 
     /// Panics unless [`actions`](Recorder::actions) are exactly `expected`.
+    #[track_caller]
     pub fn assert_actions(&self, expected: &[&str]) {
         let actions = self.actions();
         assert!(
@@ -319,7 +326,7 @@ impl Subscriber for Recorder {
 #[cfg(test)]
 mod tests {
     use super::*;
-    use crate::Level;
+    use crate::core::level::Level;
     use std::panic::{catch_unwind, AssertUnwindSafe};
 
     fn panic_message(f: impl FnOnce()) -> String {
@@ -336,9 +343,11 @@ mod tests {
     #[test]
     fn failed_assertions_say_what_differs() {
         let recorder = Recorder::new();
-        crate::with_default(recorder.clone(), || {
+        crate::core::dispatch::with_default(recorder.clone(), || {
             let span = crate::span!(Level::INFO, "s", x = 1, name = "a");
-            span.in_scope(|| crate::event!(Level::WARN, "m"));
+            span.in_scope(
+                || crate::event!(Level::WARN, return = ?42, q = ?"a", f = 1.0, b = true, "m"),
+            );
         });
         let span = recorder.span("s");
         let event = recorder.event(0);
@@ -350,9 +359,43 @@ mod tests {
                 }),
             ),
             (
-                "span `s`: field `name` is \"a\", expected 1; fields: {x=1, name=\"a\"}".into(),
+                "span `s`: field `name` is the string \"a\", expected the integer 1; fields: \
+                 {x=1, name=\"a\"}"
+                    .into(),
                 Box::new(|| {
                     let _ = span.assert_field("name", 1);
+                }),
+            ),
+            (
+                "span `s`: field `x` is the integer 1, expected the float 1.0; fields: {x=1, name=\"a\"}".into(),
+                Box::new(|| {
+                    let _ = span.assert_field("x", 1.0);
+                }),
+            ),
+            (
+                "event `m`: field `return` is the text \"42\" (recorded with Debug or Display), \
+                 expected the integer 42; fields: {return=42, q=\"a\", f=1.0, b=true, \
+                 message=m}"
+                    .into(),
+                Box::new(|| {
+                    let _ = event.assert_field("return", 42);
+                }),
+            ),
+            (
+                "event `m`: field `q` is the text \"\\\"a\\\"\" (recorded with Debug or \
+                 Display), expected the string \"a\"; fields: {return=42, q=\"a\", f=1.0, \
+                 b=true, message=m}"
+                    .into(),
+                Box::new(|| {
+                    let _ = event.assert_field("q", "a");
+                }),
+            ),
+            (
+                "event `m`: field `b` is the boolean true, expected the string \"true\"; \
+                 fields: {return=42, q=\"a\", f=1.0, b=true, message=m}"
+                    .into(),
+                Box::new(|| {
+                    let _ = event.assert_field("b", "true");
                 }),
             ),
             (

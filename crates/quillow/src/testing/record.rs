@@ -1,8 +1,9 @@
 //! The records of spans and events, and their assertions.
 
 use super::value::{find, show, FieldValue, Fields};
-use crate::span::Id;
-use crate::{Level, Metadata};
+use crate::core::level::Level;
+use crate::core::metadata::Metadata;
+use crate::core::span::Id;
 use std::fmt;
 
 /// One recorded span.
@@ -52,18 +53,21 @@ impl SpanRecord {
     }
 
     /// Panics unless field `name` was recorded with `expected`.
+    #[track_caller]
     pub fn assert_field(&self, name: &str, expected: impl Into<FieldValue>) -> &SpanRecord {
         check_field("span", self.name(), &self.fields, name, expected.into());
         self
     }
 
     /// Panics if field `name` was recorded.
+    #[track_caller]
     pub fn assert_no_field(&self, name: &str) -> &SpanRecord {
         check_no_field("span", self.name(), &self.fields, name);
         self
     }
 
     /// Panics unless the span's parent has the given name (`None`: the span is a root).
+    #[track_caller]
     pub fn assert_parent(&self, expected: Option<&str>) -> &SpanRecord {
         check(
             &format!("span `{}`", self.name()),
@@ -75,6 +79,7 @@ impl SpanRecord {
     }
 
     /// Panics unless the span has this level.
+    #[track_caller]
     pub fn assert_level(&self, expected: Level) -> &SpanRecord {
         check(
             &format!("span `{}`", self.name()),
@@ -86,6 +91,7 @@ impl SpanRecord {
     }
 
     /// Panics unless the span has this target.
+    #[track_caller]
     pub fn assert_target(&self, expected: &str) -> &SpanRecord {
         check(
             &format!("span `{}`", self.name()),
@@ -97,6 +103,7 @@ impl SpanRecord {
     }
 
     /// Panics unless the span was entered, and exited, exactly `times` times.
+    #[track_caller]
     pub fn assert_entered(&self, times: usize) -> &SpanRecord {
         assert!(
             self.enters == times && self.exits == times,
@@ -110,6 +117,7 @@ impl SpanRecord {
     }
 
     /// Panics unless the span follows from exactly these spans, in this order.
+    #[track_caller]
     pub fn assert_follows_from(&self, expected: &[&str]) -> &SpanRecord {
         check(
             &format!("span `{}`", self.name()),
@@ -121,6 +129,7 @@ impl SpanRecord {
     }
 
     /// Panics unless every handle of the span was dropped.
+    #[track_caller]
     pub fn assert_closed(&self) -> &SpanRecord {
         assert!(
             self.closed,
@@ -176,18 +185,21 @@ impl EventRecord {
     }
 
     /// Panics unless field `name` was recorded with `expected`.
+    #[track_caller]
     pub fn assert_field(&self, name: &str, expected: impl Into<FieldValue>) -> &EventRecord {
         check_field("event", &self.label(), &self.fields, name, expected.into());
         self
     }
 
     /// Panics if field `name` was recorded.
+    #[track_caller]
     pub fn assert_no_field(&self, name: &str) -> &EventRecord {
         check_no_field("event", &self.label(), &self.fields, name);
         self
     }
 
     /// Panics unless the event's message is `expected`.
+    #[track_caller]
     pub fn assert_message(&self, expected: &str) -> &EventRecord {
         check(
             &format!("event at {}", self.metadata.name()),
@@ -199,6 +211,7 @@ impl EventRecord {
     }
 
     /// Panics unless the event has this level.
+    #[track_caller]
     pub fn assert_level(&self, expected: Level) -> &EventRecord {
         check(
             &format!("event `{}`", self.label()),
@@ -210,6 +223,7 @@ impl EventRecord {
     }
 
     /// Panics unless the event has this target.
+    #[track_caller]
     pub fn assert_target(&self, expected: &str) -> &EventRecord {
         check(
             &format!("event `{}`", self.label()),
@@ -222,6 +236,7 @@ impl EventRecord {
 
     /// Panics unless exactly these spans were entered when the event was emitted, outermost
     /// first.
+    #[track_caller]
     pub fn assert_stack(&self, expected: &[&str]) -> &EventRecord {
         check(
             &format!("event `{}`", self.label()),
@@ -233,6 +248,7 @@ impl EventRecord {
     }
 
     /// Panics unless the event's parent has the given name (`None`: no parent).
+    #[track_caller]
     pub fn assert_parent(&self, expected: Option<&str>) -> &EventRecord {
         check(
             &format!("event `{}`", self.label()),
@@ -245,6 +261,7 @@ impl EventRecord {
 }
 
 // Panics, naming the record and what was compared, unless `actual` equals `expected`.
+#[track_caller]
 fn check<A: PartialEq<E> + fmt::Debug, E: fmt::Debug>(
     subject: &str,
     what: &str,
@@ -261,18 +278,22 @@ fn check<A: PartialEq<E> + fmt::Debug, E: fmt::Debug>(
     );
 }
 
+#[track_caller]
 fn check_field(kind: &str, label: &str, fields: &Fields, name: &str, expected: FieldValue) {
     match find(fields, name) {
-        Some(value) => assert!(
-            *value == expected,
-            "{} `{}`: field `{}` is {}, expected {}; fields: {}",
-            kind,
-            label,
-            name,
-            value,
-            expected,
-            show(fields)
-        ),
+        Some(value) if *value == expected => {}
+        Some(value) => {
+            let (actual, expected) = value.shown_against(&expected);
+            panic!(
+                "{} `{}`: field `{}` is {}, expected {}; fields: {}",
+                kind,
+                label,
+                name,
+                actual,
+                expected,
+                show(fields)
+            )
+        }
         None => panic!(
             "{} `{}`: no field `{}`; fields: {}",
             kind,
@@ -283,6 +304,7 @@ fn check_field(kind: &str, label: &str, fields: &Fields, name: &str, expected: F
     }
 }
 
+#[track_caller]
 fn check_no_field(kind: &str, label: &str, fields: &Fields, name: &str) {
     if let Some(value) = find(fields, name) {
         panic!(

@@ -1,19 +1,23 @@
 //! Recorded field values and the visitor that makes them.
 
-use crate::field::{Field, Visit};
+use crate::core::field::{Field, Visit};
 use std::fmt;
 
 /// A recorded field value.
 ///
 /// Integers compare equal across their widths and signedness (`U64(1) == I64(1)`); strings
 /// and formatted values compare by text, so `%x` and `?x` fields are checked against the
-/// text they printed.
+/// text they printed. A NaN equals NaN, so that a field recorded as NaN can be checked. A
+/// failed [`assert_field`](crate::testing::SpanRecord::assert_field) names the kinds of the
+/// two values when they differ, since the text `42` and the integer 42 print alike.
 ///
 /// ```
 /// use quillow::testing::FieldValue;
 /// assert_eq!(FieldValue::U64(3), FieldValue::from(3));
 /// assert_eq!(FieldValue::Debug("[1]".into()), FieldValue::from("[1]"));
 /// assert_ne!(FieldValue::from("3"), FieldValue::from(3));
+/// assert_eq!(FieldValue::F64(f64::NAN), FieldValue::from(f64::NAN));
+/// assert_ne!(FieldValue::F64(f64::NAN), FieldValue::from(1.0));
 /// assert_eq!(FieldValue::from("a").to_string(), "\"a\"");
 /// ```
 #[derive(Clone, Debug)]
@@ -55,11 +59,52 @@ impl FieldValue {
     }
 }
 
+impl FieldValue {
+    /// The value with its kind, for messages that compare values of different kinds:
+    /// `the text "42" (recorded with Debug or Display)` against `the integer 42`.
+    pub(super) fn described(&self) -> String {
+        match self {
+            FieldValue::Bool(v) => format!("the boolean {}", v),
+            FieldValue::I64(_) | FieldValue::U64(_) | FieldValue::I128(_) | FieldValue::U128(_) => {
+                format!("the integer {}", self)
+            }
+            FieldValue::F64(v) => format!("the float {:?}", v),
+            FieldValue::Str(v) => format!("the string {:?}", v),
+            FieldValue::Debug(v) => format!("the text {:?} (recorded with Debug or Display)", v),
+        }
+    }
+
+    // Integers of every width are one kind, as they compare equal across widths.
+    fn kind(&self) -> u8 {
+        match self {
+            FieldValue::Bool(_) => 0,
+            FieldValue::I64(_) | FieldValue::U64(_) | FieldValue::I128(_) | FieldValue::U128(_) => {
+                1
+            }
+            FieldValue::F64(_) => 2,
+            FieldValue::Str(_) => 3,
+            FieldValue::Debug(_) => 4,
+        }
+    }
+
+    /// The two values as a message shows them: plainly when that tells them apart, else
+    /// with their kinds, since a recorded text `42` and the integer 42 print alike.
+    pub(super) fn shown_against(&self, other: &FieldValue) -> (String, String) {
+        let (this, that) = (self.to_string(), other.to_string());
+        if self.kind() == other.kind() && this != that {
+            (this, that)
+        } else {
+            (self.described(), other.described())
+        }
+    }
+}
+
 impl PartialEq for FieldValue {
     fn eq(&self, other: &FieldValue) -> bool {
         match (self, other) {
             (FieldValue::Bool(a), FieldValue::Bool(b)) => a == b,
-            (FieldValue::F64(a), FieldValue::F64(b)) => a == b,
+            // A recorded NaN must be assertable, so NaN equals NaN here.
+            (FieldValue::F64(a), FieldValue::F64(b)) => a == b || (a.is_nan() && b.is_nan()),
             (FieldValue::U128(a), FieldValue::U128(b)) => a == b,
             _ => match (self.as_integer(), other.as_integer()) {
                 (Some(a), Some(b)) => a == b,

@@ -1,7 +1,10 @@
 //! The interface between the instrumentation macros and whatever collects their data.
 
-use crate::span::{Attributes, Id, Record};
-use crate::{Event, Interest, LevelFilter, Metadata};
+use crate::core::callsite::Interest;
+use crate::core::event::Event;
+use crate::core::level::LevelFilter;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Record};
 
 /// Receives spans and events and decides which ones it wants.
 ///

@@ -1,7 +1,7 @@
 //! The text of console lines: field lists and the colours around their parts.
 
-use crate::field::{Field, Visit};
-use crate::Level;
+use crate::core::field::{Field, Visit};
+use crate::core::level::Level;
 use std::fmt::{self, Write};
 
 /// ANSI styles of the parts of a line; all empty when colours are off.
@@ -90,7 +90,7 @@ impl Visit for FieldWriter<'_> {
 #[cfg(test)]
 mod tests {
     use super::*;
-    use crate::field::{display, FieldSet, Value, ValueSet};
+    use crate::core::field::{display, FieldSet, Value, ValueSet};
 
     // Formats one field list the way an event line does; the values are borrowed only for
     // the call, as the macros borrow them.
@@ -112,7 +112,7 @@ mod tests {
             Some(&-3i8),
             Some(&text),
             Some(&display(&text)),
-            Some(&crate::field::debug(vec!["a"])),
+            Some(&crate::core::field::debug(vec!["a"])),
             Some(&1.5f32),
             Some(&true),
         ]);

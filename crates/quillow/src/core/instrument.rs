@@ -1,6 +1,6 @@
 //! Attaching a span to a future, so that the span is entered whenever the future runs.
 
-use crate::Span;
+use crate::core::span::Span;
 use core::future::Future;
 use core::pin::Pin;
 use core::task::{Context, Poll};

@@ -1,10 +1,12 @@
 //! What the printing subscribers (the console and JSON lines) share: the filter, the span
 //! lifecycle lines wanted, where lines go, and the open spans.
 
-use crate::console::{Filter, SpanEvents};
-use crate::span::{Id, Parent};
-use crate::store::{Entry, SpanStore, Timing};
-use crate::{Interest, Metadata};
+use crate::core::callsite::Interest;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Id, Parent};
+use crate::kit::filter::Filter;
+use crate::kit::lifecycle::SpanEvents;
+use crate::kit::store::{Entry, SpanStore, Timing};
 use std::io::Write;
 use std::sync::Mutex;
 

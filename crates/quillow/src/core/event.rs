@@ -1,9 +1,9 @@
 //! Events: single moments with fields, recorded inside the current spans.
 
-use crate::dispatch;
-use crate::field::{ValueSet, Visit};
-use crate::span::{Id, Parent};
-use crate::Metadata;
+use crate::core::dispatch;
+use crate::core::field::{ValueSet, Visit};
+use crate::core::metadata::Metadata;
+use crate::core::span::{Id, Parent};
 
 /// What a subscriber learns about an event.
 ///

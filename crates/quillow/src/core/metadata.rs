@@ -1,7 +1,7 @@
 //! What is known about a span or event callsite at compile time.
 
-use crate::field::FieldSet;
-use crate::Level;
+use crate::core::field::FieldSet;
+use crate::core::level::Level;
 use core::fmt;
 
 /// Whether a callsite makes spans or events.

@@ -29,12 +29,19 @@
 //! quillow::with_default(json, || quillow::info!(answer = 42));
 //! ```
 
-use crate::console::{time, Filter, SpanEvents};
-use crate::field::{Field, Visit};
-use crate::printer::{delegate_to_printer, Printer, PrinterOptions};
-use crate::span::{Attributes, Id, Record};
-use crate::store::{Entry, Timing};
-use crate::{Event, Interest, LevelFilter, Metadata, SetGlobalDefaultError, Subscriber};
+use crate::core::callsite::Interest;
+use crate::core::dispatch::SetGlobalDefaultError;
+use crate::core::event::Event;
+use crate::core::field::{Field, Visit};
+use crate::core::level::LevelFilter;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Record};
+use crate::core::subscriber::Subscriber;
+use crate::kit::filter::Filter;
+use crate::kit::lifecycle::SpanEvents;
+use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
+use crate::kit::store::{Entry, Timing};
+use crate::kit::time;
 use std::fmt::{self, Write as _};
 use std::io::{self, Write};
 use std::time::SystemTime;
@@ -98,7 +105,7 @@ impl Builder {
     /// Makes the subscriber and installs it as the global default, unless one was set
     /// before.
     pub fn try_init(self) -> Result<(), SetGlobalDefaultError> {
-        crate::set_global_default(self.build())
+        crate::core::dispatch::set_global_default(self.build())
     }
 }
 

@@ -1,6 +1,6 @@
 //! Per-thread stacks of entered spans, kept by the subscribers of this crate.
 
-use crate::span::Id;
+use crate::core::span::Id;
 use std::collections::HashMap;
 use std::sync::{Mutex, MutexGuard};
 use std::thread::{self, ThreadId};

@@ -1,8 +1,8 @@
 //! Spans: named periods of work with fields, entered while the work runs.
 
-use crate::dispatch::{self, Dispatch};
-use crate::field::{Value, ValueSet, Visit};
-use crate::Metadata;
+use crate::core::dispatch::{self, Dispatch};
+use crate::core::field::{Value, ValueSet, Visit};
+use crate::core::metadata::Metadata;
 use core::fmt;
 use core::marker::PhantomData;
 use core::mem::ManuallyDrop;

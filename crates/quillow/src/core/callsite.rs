@@ -6,10 +6,13 @@
 //! combined. A callsite that nobody wants therefore costs one relaxed load and a branch.
 //! Whenever the set of subscribers changes, every registered callsite is asked again.
 
-use crate::dispatch::{self, Dispatch, Panics};
-use crate::field::{Value, ValueSet};
-use crate::span::Parent;
-use crate::{Event, Level, LevelFilter, Metadata, Span};
+use crate::core::dispatch::{self, Dispatch, Panics};
+use crate::core::event::Event;
+use crate::core::field::{Value, ValueSet};
+use crate::core::level::{Level, LevelFilter};
+use crate::core::metadata::Metadata;
+use crate::core::span::Parent;
+use crate::core::span::Span;
 use core::sync::atomic::{AtomicU8, Ordering};
 use std::cell::Cell;
 use std::sync::{Mutex, Weak};
@@ -147,7 +150,8 @@ impl Site {
     /// one call.
     #[inline(always)]
     pub fn is_enabled_at(&'static self, level: Level) -> bool {
-        level.passes(crate::STATIC_MAX_LEVEL) && is_enabled(&self.interest, &self.metadata)
+        level.passes(crate::core::level::STATIC_MAX_LEVEL)
+            && is_enabled(&self.interest, &self.metadata)
     }
 
     /// Creates the span of this callsite, with the current span as parent and `values` aligned
@@ -242,7 +246,7 @@ fn register(callsite: Registered) -> Interest {
 // The callsites seen so far and the scoped subscribers that may still be in use.
 struct Registry {
     callsites: Vec<Registered>,
-    scoped: Vec<Weak<dyn crate::Subscriber>>,
+    scoped: Vec<Weak<dyn crate::core::subscriber::Subscriber>>,
 }
 
 static REGISTRY: Mutex<Registry> = Mutex::new(Registry {
@@ -318,7 +322,7 @@ fn interest_of(
 
 /// Makes a newly scoped subscriber known, then asks every callsite again.
 /// A dispatch used for many scopes is listed once.
-pub(crate) fn add_scoped(subscriber: Weak<dyn crate::Subscriber>) -> Panics {
+pub(crate) fn add_scoped(subscriber: Weak<dyn crate::core::subscriber::Subscriber>) -> Panics {
     with_registry(|registry| {
         if !registry
             .scoped
@@ -382,12 +386,12 @@ fn rebuild(registry: &mut Registry) -> Panics {
 #[cfg(test)]
 mod tests {
     use super::*;
-    use crate::dispatch::with_dispatch;
-    use crate::testing::Recorder;
+    use crate::core::dispatch::with_dispatch;
+    use crate::core::subscriber::NoSubscriber;
 
     #[test]
     fn a_dispatch_used_for_many_scopes_is_listed_once() {
-        let dispatch = Dispatch::new(Recorder::new());
+        let dispatch = Dispatch::new(NoSubscriber);
         with_dispatch(&dispatch, || {});
         let once = scoped_count_of(&dispatch);
         for _ in 0..100 {

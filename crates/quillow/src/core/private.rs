@@ -3,10 +3,10 @@
 //! each one more thing for the compiler to expand and check. Not part of the API.
 
 // The static of every `span!` and `event!`.
-pub use crate::callsite::Site;
+pub use crate::core::callsite::Site;
 
-use crate::span::Id;
-use crate::Span;
+use crate::core::span::Id;
+use crate::core::span::Span;
 
 /// Runs the body of an instrumented function, given as a closure, once. Taking an `FnOnce`
 /// makes the compiler check the closure as one: a body that returns a borrow taken through a

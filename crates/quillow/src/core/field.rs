@@ -160,7 +160,7 @@ impl FieldSet {
 // `stringify!` of the list writes it, `a, b.c, r#type`, split at the commas. An empty list
 // has no names at all.
 fn packed_names(text: &'static str) -> PackedNames {
-    let names = crate::metadata::packed_part(text, crate::metadata::PACKED_NAMES);
+    let names = crate::core::metadata::packed_part(text, crate::core::metadata::PACKED_NAMES);
     let mut parts = names.split(',');
     if names.is_empty() {
         parts.next();

@@ -1,4 +1,4 @@
-#include "src/lib/item_fn.h"
+#include "src/expand/item_fn.h"
 
 #include "syntax/parse_stream.h"
 #include "syntax/tree/parse.h"

@@ -1,10 +1,13 @@
 //! Which subscriber receives spans and events: a process-wide default that can be set once,
 //! and per-thread defaults for a scope.
 
-use crate::callsite;
-use crate::span::{Attributes, Id, Record};
-use crate::subscriber::{NoSubscriber, Subscriber};
-use crate::{Event, Interest, LevelFilter, Metadata};
+use crate::core::callsite;
+use crate::core::callsite::Interest;
+use crate::core::event::Event;
+use crate::core::level::LevelFilter;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Record};
+use crate::core::subscriber::{NoSubscriber, Subscriber};
 use core::cell::{Cell, RefCell};
 use core::fmt;
 use core::sync::atomic::{AtomicUsize, Ordering};
@@ -317,7 +320,7 @@ fn unset() -> &'static Dispatch {
 #[cfg(feature = "log")]
 #[inline]
 fn unset() -> &'static Dispatch {
-    &crate::log_bridge::FALLBACK
+    &crate::core::log_fallback::FALLBACK
 }
 
 /// Runs `f` with the current thread's default dispatch: the innermost scoped one, else the

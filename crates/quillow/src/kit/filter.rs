@@ -1,6 +1,8 @@
 //! The level filter of the console, read from directives such as `my_crate=trace,info`.
 
-use crate::{Level, LevelFilter, Metadata};
+use super::filter_directive::{parse_directive, split_directives};
+use crate::core::level::{Level, LevelFilter};
+use crate::core::metadata::Metadata;
 use std::fmt;
 
 /// Which targets print at which levels.
@@ -8,6 +10,11 @@ use std::fmt;
 /// A filter is a default level plus per-target levels. A target directive applies to its
 /// own module path and every path below it (`app` covers `app::db`, not `application`); the
 /// longest matching directive wins.
+///
+/// A filter decides from a callsite's target and level alone. Directives that name a span or
+/// a field (`app[span]=trace`, `app{x}=debug`, `[span{x=1}]=info`) are therefore reported as
+/// unreadable and skipped rather than accepted: matching them needs the spans entered around
+/// each callsite, which a filter does not see, so they would silently never match.
 ///
 /// ```
 /// use quillow::console::Filter;
@@ -85,10 +92,15 @@ impl Filter {
     }
 
     /// Reads comma-separated directives: `LEVEL` sets the default, `TARGET=LEVEL` the level
-    /// of a target, and a bare `TARGET` means `TARGET=trace`. Levels are `off`, `error`,
-    /// `warn`, `info`, `debug`, `trace` (any case) or `0` to `5`. Targets that no directive
-    /// names print errors only, unless a default is given. The first bad directive is an
-    /// error.
+    /// of a target, and a bare `TARGET` means `TARGET=trace`. Levels are the words `off`,
+    /// `error`, `warn`, `info`, `debug` and `trace`, in any case. Numbers are refused: in
+    /// `#[instrument(level = N)]` 1 is TRACE and 5 is ERROR, so a filter's number could only
+    /// be read one way or the other by mistake. Blanks around a directive and around its `=`
+    /// are ignored, and a later directive for the same target (or the default) replaces an
+    /// earlier one. A bare word that looks like a misspelled level (`debgu`, `warning`) is an
+    /// error rather than a target that never matches; `debgu=trace` names such a target.
+    /// Wildcards (`*`) are errors too: a target already covers the paths below it. Targets that no directive names print errors only, unless a default is
+    /// given. The first bad directive is an error.
     ///
     /// ```
     /// use quillow::console::Filter;
@@ -110,11 +122,7 @@ impl Filter {
     pub fn parse_lenient(directives: &str) -> (Filter, Vec<FilterError>) {
         let mut filter = Filter::new(LevelFilter::ERROR);
         let mut errors = Vec::new();
-        for directive in directives
-            .split(',')
-            .map(str::trim)
-            .filter(|d| !d.is_empty())
-        {
+        for directive in split_directives(directives) {
             match parse_directive(directive) {
                 Ok((None, level)) => filter.default = level,
                 Ok((Some(target), level)) => filter = filter.with_target(target, level),
@@ -180,45 +188,6 @@ fn covers(prefix: &str, target: &str) -> bool {
     }
 }
 
-fn parse_directive(directive: &str) -> Result<(Option<&str>, LevelFilter), String> {
-    match directive.split_once('=') {
-        Some((target, level)) => {
-            let target = target.trim();
-            let level = level.trim();
-            if target.is_empty() {
-                return Err("the target before `=` is empty".to_owned());
-            }
-            if !is_target(target) {
-                return Err(format!("`{}` is not a module path", target));
-            }
-            match level.parse::<LevelFilter>() {
-                Ok(level) => Ok((Some(target), level)),
-                Err(error) => Err(error.to_string()),
-            }
-        }
-        None => match directive.parse::<LevelFilter>() {
-            Ok(level) => Ok((None, level)),
-            Err(_) if is_target(directive) => Ok((Some(directive), LevelFilter::TRACE)),
-            Err(_) => Err(format!(
-                "`{}` is neither a level nor a module path",
-                directive
-            )),
-        },
-    }
-}
-
-// Targets are module paths or names chosen by the program (`http.access`), so any text
-// goes, except what cannot be meant as one: blanks, an empty segment, or a lone `:` as in
-// the typo `app:db`, which would otherwise become a directive that never matches.
-fn is_target(text: &str) -> bool {
-    text.split("::").all(|segment| {
-        !segment.is_empty()
-            && !segment
-                .chars()
-                .any(|c| c.is_whitespace() || c == ':' || c == '=')
-    })
-}
-
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -245,10 +214,15 @@ mod tests {
             ("app::db=warn,app=info", "app::db", Level::INFO, false),
             ("app=info,app::db=warn", "app::dbx", Level::INFO, true),
             ("APP=Info, off", "APP", Level::INFO, true),
-            ("app=1,app=4", "app", Level::DEBUG, true),
+            ("app=error,app=debug", "app", Level::DEBUG, true),
+            ("app = debug , warn", "app", Level::DEBUG, true),
             ("", "any", Level::ERROR, true),
             ("", "any", Level::WARN, false),
             ("http.access=debug", "http.access", Level::DEBUG, true),
+            // Words near a level that are plausible names stay targets.
+            ("warp,errors,tracer", "warp", Level::TRACE, true),
+            ("warp,errors,tracer", "tracer", Level::TRACE, true),
+            ("debgu=trace", "debgu", Level::TRACE, true),
         ];
         for (directives, target, level, passes) in cases.iter() {
             let filter = Filter::parse(directives).unwrap();
@@ -272,6 +246,14 @@ mod tests {
             ("app db", "app db"),
             ("a=b=c", "a=b=c"),
             ("app::=info", "app::=info"),
+            ("app==debug", "app==debug"),
+            ("*=debug", "*=debug"),
+            ("info,app::*", "app::*"),
+            ("debgu", "debgu"),
+            ("WARNING", "WARNING"),
+            ("app=trace,inf", "inf"),
+            ("\"debug\"", "\"debug\""),
+            ("'app'=info", "'app'=info"),
         ];
         for (directives, bad) in cases.iter() {
             let error = Filter::parse(directives).unwrap_err();
@@ -284,6 +266,75 @@ mod tests {
             Filter::new(LevelFilter::DEBUG).with_target("db", LevelFilter::WARN)
         );
         assert!(errors[0].to_string().contains("unknown level `loud`"));
+
+        // Each message says what to write instead.
+        let messages = [
+            ("a=b=c", "more than one `=`"),
+            ("*=debug", "wildcards are not supported"),
+            ("\"debug\"", "quotes are not part of a directive"),
+            (
+                "debgu",
+                "`debgu` is not a level: write off, error, warn, info, debug or trace, \
+                 or `debgu=trace` for the target of that name",
+            ),
+        ];
+        for (directive, message) in messages.iter() {
+            let error = Filter::parse(directive).unwrap_err().to_string();
+            assert!(error.contains(message), "{}: {}", directive, error);
+        }
+    }
+
+    // The error of `directive` written between two good ones, which must both be kept.
+    fn the_error_among_good_directives(directive: &str) -> FilterError {
+        let (filter, mut errors) = Filter::parse_lenient(&format!("warn,{},db=info", directive));
+        assert_eq!(
+            filter,
+            Filter::new(LevelFilter::WARN).with_target("db", LevelFilter::INFO),
+            "{}",
+            directive
+        );
+        assert_eq!(errors.len(), 1, "{}: {:?}", directive, errors);
+        assert_eq!(errors[0].directive(), directive);
+        errors.remove(0)
+    }
+
+    #[test]
+    fn numeric_levels_are_refused_naming_the_level_words() {
+        for directive in ["5", "0", "app=1", "app=0", "app=-1", "app=3u8", "+2"].iter() {
+            let message = the_error_among_good_directives(directive).to_string();
+            assert!(
+                message.contains("write off, error, warn, info, debug or trace instead")
+                    && message.contains("reads 1 as trace and 5 as error"),
+                "{}",
+                message
+            );
+        }
+        // The word `off` stays, as does a target whose name merely contains digits.
+        let filter = Filter::parse("off,h2=debug").unwrap();
+        assert!(!filter.enabled_for("app", Level::ERROR));
+        assert!(filter.enabled_for("h2", Level::DEBUG));
+    }
+
+    #[test]
+    fn span_and_field_directives_are_reported_and_skipped() {
+        let directives = [
+            "app[span]=trace",
+            "app{x}=debug",
+            "[span]=info",
+            "app[span{x=1}]=debug",
+            "app[span{a=1,b=2}]=debug",
+            "app[span]",
+        ];
+        for directive in directives.iter() {
+            let message = the_error_among_good_directives(directive).to_string();
+            assert!(
+                message.contains(
+                    "span and field directives (`target[span{field}]=level`) are not supported"
+                ),
+                "{}",
+                message
+            );
+        }
     }
 
     #[test]

@@ -1,9 +1,9 @@
 //! The spans that a printing subscriber keeps while they are open: their metadata, their fields
 //! as the subscriber formats them, their parent, their handle count and how long they were busy.
 
-use crate::span::{Attributes, Id, Parent};
-use crate::stack::ThreadStacks;
-use crate::Metadata;
+use crate::core::metadata::Metadata;
+use crate::core::span::{Attributes, Id, Parent};
+use crate::kit::stack::ThreadStacks;
 use std::collections::HashMap;
 use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Mutex, MutexGuard};

@@ -1,0 +1,113 @@
+//! How a piece of work scales with threads, shared by the benchmark examples: each thread count
+//! runs the same work per thread, the counts take turns round after round (so that clock
+//! ramp-up and neighbours on the machine weigh on all of them alike), and the best round of each
+//! count is reported as aggregate throughput and as a ratio to one thread's.
+
+use std::sync::Barrier;
+use std::time::{Duration, Instant};
+
+/// The work of one thread: `work(thread_index, iterations)`.
+pub type Work<'a> = &'a (dyn Fn(usize, u64) + Sync);
+
+/// The best time of each thread count, in the order of `threads`.
+pub struct Scaling {
+    pub label: String,
+    pub iterations: u64,
+    pub results: Vec<(usize, Duration)>,
+}
+
+/// Runs `work` on each count of `threads` at once, `rounds` times after one warm-up round.
+pub fn measure(
+    label: &str,
+    threads: &[usize],
+    iterations: u64,
+    rounds: usize,
+    work: Work<'_>,
+) -> Scaling {
+    for &count in threads {
+        run_once(count, iterations / 10 + 1, work);
+    }
+    let mut best = vec![Duration::MAX; threads.len()];
+    for _ in 0..rounds {
+        for (slot, &count) in best.iter_mut().zip(threads) {
+            *slot = (*slot).min(run_once(count, iterations, work));
+        }
+    }
+    Scaling {
+        label: label.to_string(),
+        iterations,
+        results: threads.iter().copied().zip(best).collect(),
+    }
+}
+
+// The wall time from the moment all `count` threads are released until the last one is done.
+fn run_once(count: usize, iterations: u64, work: Work<'_>) -> Duration {
+    let start_line = Barrier::new(count + 1);
+    std::thread::scope(|scope| {
+        let handles: Vec<_> = (0..count)
+            .map(|index| {
+                let start_line = &start_line;
+                scope.spawn(move || {
+                    start_line.wait();
+                    work(index, iterations);
+                })
+            })
+            .collect();
+        start_line.wait();
+        let started = Instant::now();
+        for handle in handles {
+            handle.join().expect("a benchmark thread panicked");
+        }
+        started.elapsed()
+    })
+}
+
+impl Scaling {
+    /// Aggregate operations per second with `count` threads.
+    pub fn throughput(&self, count: usize) -> f64 {
+        let (_, time) = self
+            .results
+            .iter()
+            .find(|(threads, _)| *threads == count)
+            .expect("a measured thread count");
+        (count as u64 * self.iterations) as f64 / time.as_secs_f64()
+    }
+
+    /// Prints one line per thread count: time per operation and thread, aggregate rate, and
+    /// the aggregate rate against the first count's.
+    pub fn print(&self) {
+        println!(
+            "{} ({} operations per thread, best round):",
+            self.label, self.iterations
+        );
+        println!(
+            "  threads   ns/op/thread   aggregate Mop/s   vs {} thread(s)",
+            self.results[0].0
+        );
+        let base = self.throughput(self.results[0].0);
+        for &(count, time) in &self.results {
+            let rate = self.throughput(count);
+            println!(
+                "  {:>7}   {:>12.1}   {:>15.2}   {:>8.2}x",
+                count,
+                time.as_nanos() as f64 / self.iterations as f64,
+                rate / 1e6,
+                rate / base
+            );
+        }
+    }
+}
+
+/// The thread counts to measure: from the command line (`--threads 1,2,4`), else 1 to 16.
+pub fn thread_counts() -> Vec<usize> {
+    let args: Vec<String> = std::env::args().collect();
+    args.iter()
+        .position(|arg| arg == "--threads")
+        .and_then(|at| args.get(at + 1))
+        .map(|list| {
+            list.split(',')
+                .filter_map(|n| n.trim().parse().ok())
+                .collect()
+        })
+        .unwrap_or_else(|| vec![1, 2, 4, 8, 16])
+}
