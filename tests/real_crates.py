@@ -399,8 +399,13 @@ def check(crate_dir, features, clippy):
         env["RUSTC"] = os.path.join(RUST, "rustc")
     proc = subprocess.run(cmd, cwd=crate_dir, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
+    return read_check(crate_dir, proc.returncode, proc.stdout, proc.stderr)
+
+
+def read_check(crate_dir, status, stdout, stderr):
+    """The Check of cargo's exit STATUS and its JSON messages on STDOUT."""
     diags, rendered, errors, crash = Counter(), {}, 0, None
-    for line in proc.stdout.splitlines():
+    for line in stdout.splitlines():
         msg = json.loads(line) if line.startswith("{") else {}
         m = msg.get("message")
         if msg.get("reason") != "compiler-message" or not m:
@@ -422,11 +427,10 @@ def check(crate_dir, features, clippy):
         key = (m["level"], code, None if lint else m["message"], *where)
         diags[key] += 1
         rendered.setdefault(key, m.get("rendered") or m["message"])
-    if crash is None and proc.returncode != 0 and not errors:
+    if crash is None and status != 0 and not errors:
         # Killed by a signal, or an error that went to standard error alone: nothing to compare.
-        crash = "exit status %d without an error of the crate:\n%s" % (
-            proc.returncode, stderr_tail(proc.stderr))
-    return Check(proc.returncode == 0, diags, rendered, crash, proc.stderr)
+        crash = "exit status %d without an error of the crate:\n%s" % (status, stderr_tail(stderr))
+    return Check(status == 0, diags, rendered, crash, stderr)
 
 
 def stderr_tail(text, lines=6):
@@ -497,9 +501,32 @@ RECORDING_ERRORS = [
 ]
 
 
+def compiler_message(level, message, manifest="/c/Cargo.toml", code=None):
+    """One line of cargo's JSON output: a diagnostic of the crate whose manifest is MANIFEST."""
+    return json.dumps({"reason": "compiler-message", "manifest_path": manifest, "message": {
+        "level": level, "message": message, "code": code and {"code": code}, "rendered": message,
+        "spans": [{"is_primary": True, "file_name": "src/lib.rs", "line_start": 3}]}})
+
+
+# How a check ends: (exit status, cargo's JSON lines, whether rustc failed in a way that the
+# diagnostics do not show). SIGABRT leaves cargo's status 101 and no message of the crate; an
+# internal compiler error fails even after errors of the crate.
+ENDINGS = [
+    (0, [compiler_message("warning", "unused variable", code="unused_variables")], False),
+    (101, [compiler_message("error", "mismatched types", code="E0308")], False),
+    (101, [compiler_message("warning", "unused variable", code="unused_variables")], True),
+    (101, [], True),
+    (101, [compiler_message("error", "a dependency's error", manifest="/dep/Cargo.toml")], True),
+    (101, [compiler_message("error: internal compiler error", "unexpected panic"),
+           compiler_message("error", "aborting due to 1 previous error")], True),
+    (101, [compiler_message("error", "mismatched types", code="E0308"),
+           compiler_message("error: internal compiler error", "unexpected panic")], True),
+]
+
+
 def self_test():
-    """Checks the rewriter against REWRITES and BLANKS, and the probes' filter against
-    RECORDING_ERRORS; returns the number of cases that failed."""
+    """Checks the rewriter against REWRITES and BLANKS, the reading of a check's end against
+    ENDINGS and the probes' filter against RECORDING_ERRORS; returns the cases that failed."""
     failed = 0
     for expected, _ in REWRITES:
         text = expected.replace("@@", "").replace("@", "")
@@ -514,6 +541,11 @@ def self_test():
         got = without_own_attributes(text)
         if got != want:
             print(f"plain copy: {text!r}\n  expected {want!r}\n  got      {got!r}")
+            failed += 1
+    for status, lines, expected in ENDINGS:
+        got = read_check(Path("/c"), status, "\n".join(lines), "error: could not compile")
+        if (got.failure is not None) != expected:
+            print(f"check's end: status {status}, {lines!r}: failure {got.failure!r}")
             failed += 1
     for code, text, expected in RECORDING_ERRORS:
         if not_recordable(("error", code), text) != expected:
