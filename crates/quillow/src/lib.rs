@@ -96,6 +96,7 @@ pub mod testing;
 #[doc(hidden)]
 pub use self::core::private as __private;
 pub use self::core::{dispatch, field, span, subscriber};
+pub use self::kit::writer;
 
 pub use self::core::callsite::{Callsite, Interest};
 pub use self::core::dispatch::{set_global_default, with_default, Dispatch, SetGlobalDefaultError};

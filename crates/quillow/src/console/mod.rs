@@ -41,8 +41,8 @@ use crate::kit::lifecycle::write_duration;
 use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
 use crate::kit::store::{Entry, Timing};
 use crate::kit::time;
+use crate::kit::writer::{IntoWriter, TestWriter, Writer};
 use std::fmt::Write as _;
-use std::io::{self, Write};
 use std::time::SystemTime;
 
 /// Installs a console subscriber configured from the environment as the global default.
@@ -94,10 +94,19 @@ impl Builder {
         self
     }
 
-    /// Where lines go instead of standard error. Colours are then off unless requested.
-    pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
-        self.options.writer = Some(Box::new(writer));
+    /// Where lines go instead of standard error: a `Write + Send` value, a
+    /// [`per_line`](crate::writer::per_line) function, a
+    /// [`NonBlocking`](crate::writer::NonBlocking) writer (see [`crate::writer`]). Colours are
+    /// then off unless requested.
+    pub fn with_writer(mut self, writer: impl IntoWriter) -> Builder {
+        self.options.writer = Some(writer.into_writer());
         self
+    }
+
+    /// Prints lines so that the test harness captures them: they are shown only for a test
+    /// that fails (see [`TestWriter`]).
+    pub fn with_test_writer(self) -> Builder {
+        self.with_writer(TestWriter)
     }
 
     /// Forces colours on or off.
@@ -125,7 +134,7 @@ impl Builder {
         Console {
             style: Style { ansi },
             with_time: self.options.with_time,
-            printer: self.options.printer(|| Box::new(io::stderr())),
+            printer: self.options.printer(Writer::stderr),
         }
     }
 

@@ -42,8 +42,8 @@ use crate::kit::lifecycle::SpanEvents;
 use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
 use crate::kit::store::{Entry, Timing};
 use crate::kit::time;
+use crate::kit::writer::{IntoWriter, TestWriter, Writer};
 use std::fmt::{self, Write as _};
-use std::io::{self, Write};
 use std::time::SystemTime;
 
 /// The JSON-lines subscriber: see the [module](self) documentation.
@@ -66,10 +66,18 @@ impl Builder {
         self
     }
 
-    /// Where lines go instead of standard output.
-    pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
-        self.options.writer = Some(Box::new(writer));
+    /// Where lines go instead of standard output: a `Write + Send` value, a
+    /// [`per_line`](crate::writer::per_line) function, a
+    /// [`NonBlocking`](crate::writer::NonBlocking) writer (see [`crate::writer`]).
+    pub fn with_writer(mut self, writer: impl IntoWriter) -> Builder {
+        self.options.writer = Some(writer.into_writer());
         self
+    }
+
+    /// Prints lines so that the test harness captures them: they are shown only for a test
+    /// that fails (see [`TestWriter`]).
+    pub fn with_test_writer(self) -> Builder {
+        self.with_writer(TestWriter)
     }
 
     /// Leaves the `timestamp` key out (useful for comparing output).
@@ -88,7 +96,7 @@ impl Builder {
     pub fn build(self) -> Json {
         Json {
             with_time: self.options.with_time,
-            printer: self.options.printer(|| Box::new(io::stdout())),
+            printer: self.options.printer(Writer::stdout),
         }
     }
 
