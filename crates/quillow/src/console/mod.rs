@@ -14,6 +14,14 @@
 //! with [`Builder::with_span_events`] or the `QUILLOW_SPAN_EVENTS` environment variable
 //! (`new`, `close`, `full`); they are off by default.
 //!
+//! One event is always one line, and nothing in a value drives the terminal: in messages, field
+//! values and names, span names and targets, the control characters (C0 and C1, DEL), the
+//! Unicode line and paragraph separators and the bidirectional embeddings, overrides and
+//! isolates (U+202A to U+202E, U+2066 to U+2069) are written as Rust writes them in a string
+//! literal: a newline as `\n`, a carriage return as `\r`, a tab as `\t`, ESC as `\u{1b}`. Other
+//! text is printed as it is, unquoted, backslashes included; string fields are quoted, as `Debug`
+//! quotes them. The console's own colours are the only escape sequences it writes.
+//!
 //! Colours are used only when writing to standard error and it is a terminal. The filter is
 //! read from the `QUILLOW_LOG` environment variable, or `RUST_LOG` when that is unset (see
 //! [`Filter::parse`]).
@@ -32,7 +40,7 @@ use crate::core::callsite::Interest;
 use crate::core::dispatch::SetGlobalDefaultError;
 use crate::core::event::Event;
 use crate::core::field::ValueSet;
-use crate::core::field_text::{FieldWriter, Style};
+use crate::core::field_text::{Escaped, FieldWriter, Style};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
@@ -190,7 +198,8 @@ impl Console {
             if i > 0 {
                 out.push(':');
             }
-            self.style.paint(&mut out, "1", entry.metadata.name());
+            self.style
+                .paint(&mut out, "1", Escaped(entry.metadata.name()));
             if !entry.fields.is_empty() {
                 out.push('{');
                 out.push_str(&entry.fields);
@@ -222,8 +231,11 @@ impl Console {
             format_args!("{:>5}", level),
         );
         line.push(' ');
-        self.style
-            .paint(&mut line, "2", format_args!("{}:", metadata.target()));
+        self.style.paint(
+            &mut line,
+            "2",
+            format_args!("{}:", Escaped(metadata.target())),
+        );
         if !spans.is_empty() {
             let _ = write!(line, " {}:", spans);
         }
