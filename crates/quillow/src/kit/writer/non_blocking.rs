@@ -6,6 +6,7 @@ use std::panic::{self, AssertUnwindSafe};
 use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Condvar, Mutex, MutexGuard};
 use std::thread::{self, JoinHandle};
+use std::time::Duration;
 
 /// A writer that never makes the instrumented thread wait for the output: each line is copied
 /// into a bounded queue, and a thread of its own writes what is queued to the inner writer, many
@@ -155,10 +156,24 @@ struct State {
     bytes: Vec<u8>,
     lines: usize,
     closed: bool,
-    // Who sleeps on a condition variable, so that a push wakes someone only when needed.
-    writer_waiting: bool,
+    writer: WriterState,
+    // Pushers sleeping until there is room, so that taking lines wakes them only when needed.
     pushers_waiting: usize,
 }
+
+// Waking a sleeping thread costs the waker a system call, more than a line costs otherwise. So
+// after each batch the writer first waits a little on its own (`Polling`), while lines gather
+// and nobody wakes it unless the queue is half full, and only then sleeps until woken
+// (`Asleep`): a steady flow of lines costs no wake-ups, and a line waits at most `POLL`.
+#[derive(Clone, Copy, Default, PartialEq, Eq)]
+enum WriterState {
+    #[default]
+    Busy,
+    Polling,
+    Asleep,
+}
+
+const POLL: Duration = Duration::from_millis(1);
 
 struct Queue {
     state: Mutex<State>,
@@ -202,7 +217,14 @@ impl Queue {
         }
         state.bytes.extend_from_slice(line);
         state.lines += 1;
-        let wake = std::mem::replace(&mut state.writer_waiting, false);
+        let wake = match state.writer {
+            WriterState::Busy => false,
+            WriterState::Polling => state.lines >= (self.capacity + 1) / 2,
+            WriterState::Asleep => true,
+        };
+        if wake {
+            state.writer = WriterState::Busy;
+        }
         drop(state);
         if wake {
             self.lines_ready.notify_one();
@@ -213,17 +235,27 @@ impl Queue {
     // the queue is closed and empty.
     fn take(&self, batch: &mut Vec<u8>) -> Option<usize> {
         let mut state = self.lock();
+        let mut polled = false;
         while state.lines == 0 {
             if state.closed {
                 return None;
             }
-            state.writer_waiting = true;
-            state = self
-                .lines_ready
-                .wait(state)
-                .unwrap_or_else(|poisoned| poisoned.into_inner());
-            state.writer_waiting = false;
+            if polled {
+                state.writer = WriterState::Asleep;
+                state = self
+                    .lines_ready
+                    .wait(state)
+                    .unwrap_or_else(|poisoned| poisoned.into_inner());
+            } else {
+                state.writer = WriterState::Polling;
+                state = match self.lines_ready.wait_timeout(state, POLL) {
+                    Ok((state, _)) => state,
+                    Err(poisoned) => poisoned.into_inner().0,
+                };
+                polled = true;
+            }
         }
+        state.writer = WriterState::Busy;
         std::mem::swap(&mut state.bytes, batch);
         let lines = std::mem::replace(&mut state.lines, 0);
         let wake = state.pushers_waiting > 0;
