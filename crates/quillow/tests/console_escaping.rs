@@ -100,7 +100,7 @@ fn runtime_positions(text: &'static str) -> Vec<(&'static str, usize, Emit)> {
             1,
             Box::new(move || {
                 let span = quillow::info_span!("s", later = field::Empty);
-                span.record("later", &field::display(text));
+                span.record("later", field::display(text));
                 span.in_scope(|| quillow::info!("inside"));
             }),
         ),

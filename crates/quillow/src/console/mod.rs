@@ -40,7 +40,7 @@ use crate::core::callsite::Interest;
 use crate::core::dispatch::SetGlobalDefaultError;
 use crate::core::event::Event;
 use crate::core::field::ValueSet;
-use crate::core::field_text::{Escaped, FieldWriter, Style};
+use crate::core::field_text::{push_escaped, FieldWriter, Style};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
@@ -198,8 +198,9 @@ impl Console {
             if i > 0 {
                 out.push(':');
             }
-            self.style
-                .paint(&mut out, "1", Escaped(entry.metadata.name()));
+            self.style.paint_with(&mut out, "1", |out| {
+                push_escaped(out, entry.metadata.name())
+            });
             if !entry.fields.is_empty() {
                 out.push('{');
                 out.push_str(&entry.fields);
@@ -219,9 +220,9 @@ impl Console {
     ) -> String {
         let mut line = String::new();
         if self.with_time {
-            let mut time = String::new();
-            time::write_utc(&mut time, SystemTime::now());
-            self.style.paint(&mut line, "2", time);
+            self.style.paint_with(&mut line, "2", |out| {
+                time::write_utc(out, SystemTime::now())
+            });
             line.push(' ');
         }
         let level = *metadata.level();
@@ -231,11 +232,10 @@ impl Console {
             format_args!("{:>5}", level),
         );
         line.push(' ');
-        self.style.paint(
-            &mut line,
-            "2",
-            format_args!("{}:", Escaped(metadata.target())),
-        );
+        self.style.paint_with(&mut line, "2", |out| {
+            push_escaped(out, metadata.target());
+            out.push(':');
+        });
         if !spans.is_empty() {
             let _ = write!(line, " {}:", spans);
         }

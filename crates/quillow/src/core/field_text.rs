@@ -13,10 +13,21 @@ pub(crate) struct Style {
 
 impl Style {
     pub(crate) fn paint(self, out: &mut String, code: &str, text: impl fmt::Display) {
-        if self.ansi {
-            let _ = write!(out, "\x1b[{}m{}\x1b[0m", code, text);
-        } else {
+        self.paint_with(out, code, |out| {
             let _ = write!(out, "{}", text);
+        })
+    }
+
+    /// Colours what `write` appends.
+    pub(crate) fn paint_with(self, out: &mut String, code: &str, write: impl FnOnce(&mut String)) {
+        if self.ansi {
+            out.push_str("\x1b[");
+            out.push_str(code);
+            out.push('m');
+        }
+        write(out);
+        if self.ansi {
+            out.push_str("\x1b[0m");
         }
     }
 
@@ -40,46 +51,46 @@ pub(crate) fn must_escape(c: char) -> bool {
         | '\u{202a}'..='\u{202e}' | '\u{2066}'..='\u{2069}')
 }
 
-/// The `Display` text of a value with every character of [`must_escape`] written as Rust
-/// writes it in a string literal: `\n`, `\r`, `\t`, `\0`, else `\u{1b}` and the like. Other
-/// text, backslashes included, is left as it is, so that ordinary messages read as written.
-pub(crate) struct Escaped<T>(pub(crate) T);
-
-impl<T: fmt::Display> fmt::Display for Escaped<T> {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(Escaping(f), "{}", self.0)
+/// Appends `text` with every character of [`must_escape`] written as Rust writes it in a string
+/// literal: `\n`, `\r`, `\t`, `\0`, else `\u{1b}` and the like. Other text, backslashes
+/// included, is appended as it is, so that ordinary messages read as written.
+pub(crate) fn push_escaped(out: &mut String, text: &str) {
+    if text.bytes().all(|b| (b' '..b'\x7f').contains(&b)) {
+        return out.push_str(text);
     }
+    let mut clean_from = 0;
+    for (at, c) in text.char_indices() {
+        if must_escape(c) {
+            out.push_str(&text[clean_from..at]);
+            match c {
+                '\n' => out.push_str("\\n"),
+                '\r' => out.push_str("\\r"),
+                '\t' => out.push_str("\\t"),
+                '\0' => out.push_str("\\0"),
+                c => {
+                    let _ = write!(out, "\\u{{{:x}}}", c as u32);
+                }
+            }
+            clean_from = at + c.len_utf8();
+        }
+    }
+    out.push_str(&text[clean_from..]);
 }
 
-struct Escaping<'a, 'b>(&'a mut fmt::Formatter<'b>);
+/// Formats into a string through [`push_escaped`]: `write!(Escaping(&mut out), "{}", value)`.
+pub(crate) struct Escaping<'a>(pub(crate) &'a mut String);
 
-impl fmt::Write for Escaping<'_, '_> {
+impl fmt::Write for Escaping<'_> {
     fn write_str(&mut self, text: &str) -> fmt::Result {
-        if text.bytes().all(|b| (b' '..b'\x7f').contains(&b)) {
-            return self.0.write_str(text);
-        }
-        let mut clean_from = 0;
-        for (at, c) in text.char_indices() {
-            if must_escape(c) {
-                self.0.write_str(&text[clean_from..at])?;
-                match c {
-                    '\n' => self.0.write_str("\\n")?,
-                    '\r' => self.0.write_str("\\r")?,
-                    '\t' => self.0.write_str("\\t")?,
-                    '\0' => self.0.write_str("\\0")?,
-                    c => write!(self.0, "\\u{{{:x}}}", c as u32)?,
-                }
-                clean_from = at + c.len_utf8();
-            }
-        }
-        self.0.write_str(&text[clean_from..])
+        push_escaped(self.0, text);
+        Ok(())
     }
 }
 
 /// Writes fields as `name=value` separated by spaces; strings are quoted, values given
 /// with `%` print with `Display` and the rest with `Debug`. The field `message`, if
 /// `take_message` is set, is kept apart to be printed first and without its name. For the
-/// console every name and value is [`Escaped`]; the text of a `log` record is not, since the
+/// console every name and value is escaped ([`push_escaped`]); the text of a `log` record is not, since the
 /// logger that writes it decides how.
 pub(crate) struct FieldWriter<'a> {
     out: &'a mut String,
@@ -111,11 +122,13 @@ impl<'a> FieldWriter<'a> {
     }
 
     fn text(&self, value: impl fmt::Display) -> String {
+        let mut text = String::new();
         if self.escape {
-            Escaped(value).to_string()
+            let _ = write!(Escaping(&mut text), "{}", value);
         } else {
-            value.to_string()
+            let _ = write!(text, "{}", value);
         }
+        text
     }
 
     fn write(&mut self, field: &Field, value: fmt::Arguments<'_>) {
@@ -123,8 +136,10 @@ impl<'a> FieldWriter<'a> {
             self.out.push(' ');
         }
         if self.escape {
-            self.style.paint(self.out, "3", Escaped(field.name()));
-            let _ = write!(self.out, "={}", Escaped(value));
+            self.style
+                .paint_with(self.out, "3", |out| push_escaped(out, field.name()));
+            self.out.push('=');
+            let _ = Escaping(self.out).write_fmt(value);
         } else {
             self.style.paint(self.out, "3", field.name());
             let _ = write!(self.out, "={}", value);
@@ -180,7 +195,8 @@ mod tests {
                 || ('\u{2066}'..='\u{2069}').contains(&c)
         };
         for c in (0..=0x10ffff).filter_map(char::from_u32) {
-            let shown = Escaped(c).to_string();
+            let mut shown = String::new();
+            push_escaped(&mut shown, c.encode_utf8(&mut [0; 4]));
             if forbidden(c) {
                 assert!(
                     shown.starts_with('\\') && shown.is_ascii(),
@@ -192,7 +208,9 @@ mod tests {
                 assert_eq!(shown, c.to_string());
             }
         }
-        let shown = Escaped(format_args!("{}|{}", "a\nb\r", "\x1b[0m\u{9b}")).to_string();
+        let mut shown = String::new();
+        let (first, second) = ("a\nb\r", "\x1b[0m\u{9b}");
+        let _ = write!(Escaping(&mut shown), "{}|{}", first, second);
         assert_eq!(shown, "a\\nb\\r|\\u{1b}[0m\\u{9b}");
     }
 
