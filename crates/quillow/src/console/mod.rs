@@ -14,6 +14,24 @@
 //! with [`Builder::with_span_events`] or the `QUILLOW_SPAN_EVENTS` environment variable
 //! (`new`, `close`, `full`); they are off by default.
 //!
+//! Lines go to standard error, each in one write through the stream's own lock.
+//! [`Builder::with_writer`] sends them elsewhere: to any `Write + Send` value (a file, a
+//! buffer), to a [`per_line`](crate::writer::per_line) function, or through a
+//! [`NonBlocking`](crate::writer::NonBlocking) queue to a thread of its own, so that the
+//! instrumented threads never wait for slow output (a line that finds the queue full is dropped
+//! and counted). [`Builder::with_test_writer`] prints them so that the test harness captures
+//! them. See [`crate::writer`].
+//!
+//! ```
+//! use quillow::console::Console;
+//! use quillow::writer::NonBlocking;
+//!
+//! let (writer, _guard) = NonBlocking::new(std::io::stderr());
+//! Console::builder().with_writer(writer.clone()).init();
+//! quillow::info!("written by the writer thread");
+//! // Dropping `_guard`, at the end of `main`, writes what is still queued.
+//! ```
+//!
 //! One event is always one line, and nothing in a value drives the terminal: in messages, field
 //! values and names, span names and targets, the control characters (C0 and C1, DEL), the
 //! Unicode line and paragraph separators and the bidirectional embeddings, overrides and
