@@ -49,6 +49,9 @@
 //! - [`testing::Recorder`] keeps everything for a test to assert on.
 //! - Your own: implement [`Subscriber`].
 //!
+//! The console's and JSON lines go to a [`writer`]: standard error or output, a file, a
+//! non-blocking queue in front of a thread of its own, or the test harness's capture.
+//!
 //! A subscriber is installed for the whole process with [`set_global_default`], or for the
 //! current thread while a closure runs with [`with_default`]. A panic in a subscriber reaches
 //! the code that was calling it, as an ordinary panic.
@@ -96,6 +99,7 @@ pub mod testing;
 #[doc(hidden)]
 pub use self::core::private as __private;
 pub use self::core::{dispatch, field, span, subscriber};
+pub use self::kit::writer;
 
 pub use self::core::callsite::{Callsite, Interest};
 pub use self::core::dispatch::{set_global_default, with_default, Dispatch, SetGlobalDefaultError};

@@ -331,3 +331,20 @@ fn new_lines_carry_the_path_down_to_the_new_span() {
     assert_eq!(spans[0].get("fields").get("a").number(), 1.0);
     assert_eq!(spans[1].get("fields").get("b").str(), "x");
 }
+
+#[test]
+fn strings_escape_every_control_and_line_separator() {
+    let mut hostile: String = (0u8..0x20).map(char::from).collect();
+    hostile.push_str("\u{7f} \u{2028} \u{2029} \" \\ \u{85} \u{202e} end");
+    let buffer = Buffer::default();
+    let json = untimed_at_info(&buffer, SpanEvents::NONE);
+    quillow::with_default(json, || quillow::info!(debug = ?hostile, "{}", hostile));
+    let text = buffer.text();
+    let raw = |c: char| c < ' ' || matches!(c, '\u{7f}' | '\u{2028}' | '\u{2029}');
+    assert!(!text.trim_end_matches('\n').chars().any(raw), "{:?}", text);
+    let lines = lines(&buffer);
+    assert_eq!(lines.len(), 1, "{}", text);
+    let fields = lines[0].get("fields");
+    assert_eq!(fields.get("message").str(), hostile);
+    assert_eq!(fields.get("debug").str(), format!("{:?}", hostile));
+}

@@ -28,12 +28,14 @@ fn log_records_reach_the_console() {
         log::debug!(target: "other_lib", "below the filter");
         log::warn!(target: "noisy_lib", "filtered by target");
         log::error!("from this module");
+        log::warn!(target: "evil\x1b[2J", "one\n2026-01-01T00:00:00.000000Z ERROR app: forged");
     });
     assert_eq!(
         buffer.text(),
         concat!(
             " WARN other_lib: request{id=3}: disk 93% full\n",
             "ERROR log_records: request{id=3}: from this module\n",
+            " WARN evil\\u{1b}[2J: request{id=3}: one\\n2026-01-01T00:00:00.000000Z ERROR app: forged\n",
         )
     );
 }

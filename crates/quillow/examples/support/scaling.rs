@@ -40,6 +40,61 @@ pub fn measure(
     }
 }
 
+/// Runs each of `variants` on each count of `threads`, `rounds` times after one warm-up round,
+/// every variant and count taking its turn in each round, so that the variants compare as
+/// fairly as the counts do. One result per variant, in order.
+pub fn measure_side_by_side(
+    variants: &[(&str, Work<'_>)],
+    threads: &[usize],
+    iterations: u64,
+    rounds: usize,
+) -> Vec<Scaling> {
+    for (_, work) in variants {
+        for &count in threads {
+            run_once(count, iterations / 10 + 1, *work);
+        }
+    }
+    let mut best = vec![vec![Duration::MAX; threads.len()]; variants.len()];
+    for _ in 0..rounds {
+        for ((_, work), best) in variants.iter().zip(best.iter_mut()) {
+            for (slot, &count) in best.iter_mut().zip(threads) {
+                *slot = (*slot).min(run_once(count, iterations, *work));
+            }
+        }
+    }
+    variants
+        .iter()
+        .zip(best)
+        .map(|((label, _), best)| Scaling {
+            label: label.to_string(),
+            iterations,
+            results: threads.iter().copied().zip(best).collect(),
+        })
+        .collect()
+}
+
+/// Prints, for each thread count, every variant's time per operation and thread and its
+/// aggregate rate against the first variant's at the same count.
+pub fn print_side_by_side(variants: &[Scaling]) {
+    let base = &variants[0];
+    println!(
+        "{} operations per thread, best round; ratio = aggregate rate / {}'s",
+        base.iterations, base.label
+    );
+    for &(count, _) in &base.results {
+        println!("  {} thread(s):", count);
+        for variant in variants {
+            let (_, time) = variant.results.iter().find(|(n, _)| *n == count).unwrap();
+            println!(
+                "    {:<44} {:>10.1} ns/op/thread   {:>6.2}x",
+                variant.label,
+                time.as_nanos() as f64 / variant.iterations as f64,
+                variant.throughput(count) / base.throughput(count)
+            );
+        }
+    }
+}
+
 // The wall time from the moment all `count` threads are released until the last one is done.
 fn run_once(count: usize, iterations: u64, work: Work<'_>) -> Duration {
     let start_line = Barrier::new(count + 1);

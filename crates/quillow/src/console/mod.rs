@@ -14,6 +14,32 @@
 //! with [`Builder::with_span_events`] or the `QUILLOW_SPAN_EVENTS` environment variable
 //! (`new`, `close`, `full`); they are off by default.
 //!
+//! Lines go to standard error, each in one write through the stream's own lock.
+//! [`Builder::with_writer`] sends them elsewhere: to any `Write + Send` value (a file, a
+//! buffer), to a [`per_line`](crate::writer::per_line) function, or through a
+//! [`NonBlocking`](crate::writer::NonBlocking) queue to a thread of its own, so that the
+//! instrumented threads never wait for slow output (a line that finds the queue full is dropped
+//! and counted). [`Builder::with_test_writer`] prints them so that the test harness captures
+//! them. See [`crate::writer`].
+//!
+//! ```
+//! use quillow::console::Console;
+//! use quillow::writer::NonBlocking;
+//!
+//! let (writer, _guard) = NonBlocking::new(std::io::stderr());
+//! Console::builder().with_writer(writer.clone()).init();
+//! quillow::info!("written by the writer thread");
+//! // Dropping `_guard`, at the end of `main`, writes what is still queued.
+//! ```
+//!
+//! One event is always one line, and nothing in a value drives the terminal: in messages, field
+//! values and names, span names and targets, the control characters (C0 and C1, DEL), the
+//! Unicode line and paragraph separators and the bidirectional embeddings, overrides and
+//! isolates (U+202A to U+202E, U+2066 to U+2069) are written as Rust writes them in a string
+//! literal: a newline as `\n`, a carriage return as `\r`, a tab as `\t`, ESC as `\u{1b}`. Other
+//! text is printed as it is, unquoted, backslashes included; string fields are quoted, as `Debug`
+//! quotes them. The console's own colours are the only escape sequences it writes.
+//!
 //! Colours are used only when writing to standard error and it is a terminal. The filter is
 //! read from the `QUILLOW_LOG` environment variable, or `RUST_LOG` when that is unset (see
 //! [`Filter::parse`]).
@@ -32,7 +58,7 @@ use crate::core::callsite::Interest;
 use crate::core::dispatch::SetGlobalDefaultError;
 use crate::core::event::Event;
 use crate::core::field::ValueSet;
-use crate::core::field_text::{FieldWriter, Style};
+use crate::core::field_text::{push_escaped, FieldWriter, Style};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
@@ -41,8 +67,8 @@ use crate::kit::lifecycle::write_duration;
 use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
 use crate::kit::store::{Entry, Timing};
 use crate::kit::time;
+use crate::kit::writer::{IntoWriter, TestWriter, Writer};
 use std::fmt::Write as _;
-use std::io::{self, Write};
 use std::time::SystemTime;
 
 /// Installs a console subscriber configured from the environment as the global default.
@@ -94,10 +120,19 @@ impl Builder {
         self
     }
 
-    /// Where lines go instead of standard error. Colours are then off unless requested.
-    pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
-        self.options.writer = Some(Box::new(writer));
+    /// Where lines go instead of standard error: a `Write + Send` value, a
+    /// [`per_line`](crate::writer::per_line) function, a
+    /// [`NonBlocking`](crate::writer::NonBlocking) writer (see [`crate::writer`]). Colours are
+    /// then off unless requested.
+    pub fn with_writer(mut self, writer: impl IntoWriter) -> Builder {
+        self.options.writer = Some(writer.into_writer());
         self
+    }
+
+    /// Prints lines so that the test harness captures them: they are shown only for a test
+    /// that fails (see [`TestWriter`]).
+    pub fn with_test_writer(self) -> Builder {
+        self.with_writer(TestWriter)
     }
 
     /// Forces colours on or off.
@@ -125,7 +160,7 @@ impl Builder {
         Console {
             style: Style { ansi },
             with_time: self.options.with_time,
-            printer: self.options.printer(|| Box::new(io::stderr())),
+            printer: self.options.printer(Writer::stderr),
         }
     }
 
@@ -181,7 +216,9 @@ impl Console {
             if i > 0 {
                 out.push(':');
             }
-            self.style.paint(&mut out, "1", entry.metadata.name());
+            self.style.paint_with(&mut out, "1", |out| {
+                push_escaped(out, entry.metadata.name())
+            });
             if !entry.fields.is_empty() {
                 out.push('{');
                 out.push_str(&entry.fields);
@@ -201,9 +238,9 @@ impl Console {
     ) -> String {
         let mut line = String::new();
         if self.with_time {
-            let mut time = String::new();
-            time::write_utc(&mut time, SystemTime::now());
-            self.style.paint(&mut line, "2", time);
+            self.style.paint_with(&mut line, "2", |out| {
+                time::write_utc(out, SystemTime::now())
+            });
             line.push(' ');
         }
         let level = *metadata.level();
@@ -213,8 +250,10 @@ impl Console {
             format_args!("{:>5}", level),
         );
         line.push(' ');
-        self.style
-            .paint(&mut line, "2", format_args!("{}:", metadata.target()));
+        self.style.paint_with(&mut line, "2", |out| {
+            push_escaped(out, metadata.target());
+            out.push(':');
+        });
         if !spans.is_empty() {
             let _ = write!(line, " {}:", spans);
         }

@@ -13,7 +13,8 @@
 //! first, each with its `name` and `fields` (a lifecycle line's own span is the last).
 //! Integers, floats and booleans are JSON numbers and booleans; strings, and values recorded
 //! with `Display` or `Debug`, are strings. A float that is not finite is the string `NaN`,
-//! `inf` or `-inf`.
+//! `inf` or `-inf`. Strings escape the control characters, DEL and the line and paragraph
+//! separators U+2028 and U+2029, so that every reader sees one object per line.
 //!
 //! The filter and the lifecycle lines are configured as for the [`console`](crate::console).
 //!
@@ -42,8 +43,8 @@ use crate::kit::lifecycle::SpanEvents;
 use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
 use crate::kit::store::{Entry, Timing};
 use crate::kit::time;
+use crate::kit::writer::{IntoWriter, TestWriter, Writer};
 use std::fmt::{self, Write as _};
-use std::io::{self, Write};
 use std::time::SystemTime;
 
 /// The JSON-lines subscriber: see the [module](self) documentation.
@@ -66,10 +67,18 @@ impl Builder {
         self
     }
 
-    /// Where lines go instead of standard output.
-    pub fn with_writer(mut self, writer: impl Write + Send + 'static) -> Builder {
-        self.options.writer = Some(Box::new(writer));
+    /// Where lines go instead of standard output: a `Write + Send` value, a
+    /// [`per_line`](crate::writer::per_line) function, a
+    /// [`NonBlocking`](crate::writer::NonBlocking) writer (see [`crate::writer`]).
+    pub fn with_writer(mut self, writer: impl IntoWriter) -> Builder {
+        self.options.writer = Some(writer.into_writer());
         self
+    }
+
+    /// Prints lines so that the test harness captures them: they are shown only for a test
+    /// that fails (see [`TestWriter`]).
+    pub fn with_test_writer(self) -> Builder {
+        self.with_writer(TestWriter)
     }
 
     /// Leaves the `timestamp` key out (useful for comparing output).
@@ -88,7 +97,7 @@ impl Builder {
     pub fn build(self) -> Json {
         Json {
             with_time: self.options.with_time,
-            printer: self.options.printer(|| Box::new(io::stdout())),
+            printer: self.options.printer(Writer::stdout),
         }
     }
 
@@ -287,7 +296,9 @@ impl Visit for Members {
     }
 }
 
-/// Appends `text` as a JSON string.
+/// Appends `text` as a JSON string. Besides what JSON requires (quotes, backslashes, the C0
+/// controls), DEL and the Unicode line and paragraph separators are escaped: readers that split
+/// lines on them, or JavaScript before 2019, would cut the object in two.
 fn write_string(out: &mut String, text: &str) {
     out.push('"');
     for c in text.chars() {
@@ -297,7 +308,7 @@ fn write_string(out: &mut String, text: &str) {
             '\n' => out.push_str("\\n"),
             '\r' => out.push_str("\\r"),
             '\t' => out.push_str("\\t"),
-            c if (c as u32) < 0x20 || c == '\u{7f}' => {
+            c if (c as u32) < 0x20 || matches!(c, '\u{7f}' | '\u{2028}' | '\u{2029}') => {
                 let _ = write!(out, "\\u{:04x}", c as u32);
             }
             c => out.push(c),

@@ -7,13 +7,12 @@ use crate::core::span::{Id, Parent};
 use crate::kit::filter::Filter;
 use crate::kit::lifecycle::SpanEvents;
 use crate::kit::store::{Entry, SpanStore, Timing};
-use std::io::Write;
-use std::sync::Mutex;
+use crate::kit::writer::Writer;
 
 pub(crate) struct Printer<T> {
     pub(crate) filter: Filter,
     span_events: SpanEvents,
-    writer: Mutex<Box<dyn Write + Send>>,
+    writer: Writer,
     pub(crate) spans: SpanStore<T>,
 }
 
@@ -21,7 +20,7 @@ pub(crate) struct Printer<T> {
 /// when the printer is made.
 pub(crate) struct PrinterOptions {
     pub(crate) filter: Option<Filter>,
-    pub(crate) writer: Option<Box<dyn Write + Send>>,
+    pub(crate) writer: Option<Writer>,
     pub(crate) with_time: bool,
     pub(crate) span_events: Option<SpanEvents>,
 }
@@ -40,10 +39,7 @@ impl Default for PrinterOptions {
 impl PrinterOptions {
     /// The printer, writing to `default_writer` unless a writer was given; the filter of
     /// `QUILLOW_LOG` (or `RUST_LOG`) and the lines of `QUILLOW_SPAN_EVENTS` unless given.
-    pub(crate) fn printer<T>(
-        self,
-        default_writer: impl FnOnce() -> Box<dyn Write + Send>,
-    ) -> Printer<T> {
+    pub(crate) fn printer<T>(self, default_writer: impl FnOnce() -> Writer) -> Printer<T> {
         Printer::new(
             self.filter.unwrap_or_else(Filter::from_env),
             self.span_events.unwrap_or_else(SpanEvents::from_env),
@@ -53,15 +49,11 @@ impl PrinterOptions {
 }
 
 impl<T> Printer<T> {
-    pub(crate) fn new(
-        filter: Filter,
-        span_events: SpanEvents,
-        writer: Box<dyn Write + Send>,
-    ) -> Printer<T> {
+    pub(crate) fn new(filter: Filter, span_events: SpanEvents, writer: Writer) -> Printer<T> {
         Printer {
             filter,
             span_events,
-            writer: Mutex::new(writer),
+            writer,
             spans: SpanStore::new(),
         }
     }
@@ -75,15 +67,7 @@ impl<T> Printer<T> {
     }
 
     pub(crate) fn write(&self, line: &str) {
-        let mut writer = self
-            .writer
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner());
-        // Output that cannot be written has nowhere to report that; dropping the line keeps the
-        // program running.
-        let _ = writer
-            .write_all(line.as_bytes())
-            .and_then(|()| writer.flush());
+        self.writer.write_line(line);
     }
 
     /// Writes the `new` line of a span just created, when wanted; `line` gets the chain of
