@@ -85,6 +85,7 @@ struct ReadmeExamples;
 // The tiers: `core` is the API, `kit` what outputs are built from, and each output
 // (`console`, `json`, `testing`, `log_bridge`) imports only those two; `tools/check_tiers.py`
 // checks it. `self::core` because a bare `core` here also names the standard crate.
+pub use self::kit::compose;
 pub mod console;
 mod core;
 pub mod json;

@@ -1,7 +1,9 @@
-//! What outputs are built from: span storage and ids, per-thread stacks, filters and
-//! directives, lifecycle lines, time, and the printer that a line-writing subscriber hands
-//! its spans to. Imports only `core`.
+//! What outputs are built from: span storage and ids, per-thread stacks, the composition of
+//! outputs into one subscriber, filters and directives, lifecycle lines, time, and the printer
+//! that a line-writing output hands its lines to. Imports only `core`.
 
+pub mod compose;
+pub(crate) mod fanout;
 pub(crate) mod filter;
 pub(crate) mod lifecycle;
 pub(crate) mod printer;

@@ -1,20 +1,17 @@
-//! What the printing subscribers (the console and JSON lines) share: the filter, the span
-//! lifecycle lines wanted, where lines go, and the open spans.
+//! What the printing outputs (the console and JSON lines) share: the filter, the span
+//! lifecycle lines wanted, and where lines go.
 
 use crate::core::callsite::Interest;
 use crate::core::metadata::Metadata;
-use crate::core::span::{Id, Parent};
 use crate::kit::filter::Filter;
 use crate::kit::lifecycle::SpanEvents;
-use crate::kit::store::{Entry, SpanStore, Timing};
 use std::io::Write;
 use std::sync::Mutex;
 
-pub(crate) struct Printer<T> {
+pub(crate) struct Printer {
     pub(crate) filter: Filter,
     span_events: SpanEvents,
     writer: Mutex<Box<dyn Write + Send>>,
-    pub(crate) spans: SpanStore<T>,
 }
 
 /// What the console and JSON builders configure alike; unset options come from the environment
@@ -40,10 +37,7 @@ impl Default for PrinterOptions {
 impl PrinterOptions {
     /// The printer, writing to `default_writer` unless a writer was given; the filter of
     /// `QUILLOW_LOG` (or `RUST_LOG`) and the lines of `QUILLOW_SPAN_EVENTS` unless given.
-    pub(crate) fn printer<T>(
-        self,
-        default_writer: impl FnOnce() -> Box<dyn Write + Send>,
-    ) -> Printer<T> {
+    pub(crate) fn printer(self, default_writer: impl FnOnce() -> Box<dyn Write + Send>) -> Printer {
         Printer::new(
             self.filter.unwrap_or_else(Filter::from_env),
             self.span_events.unwrap_or_else(SpanEvents::from_env),
@@ -52,17 +46,16 @@ impl PrinterOptions {
     }
 }
 
-impl<T> Printer<T> {
+impl Printer {
     pub(crate) fn new(
         filter: Filter,
         span_events: SpanEvents,
         writer: Box<dyn Write + Send>,
-    ) -> Printer<T> {
+    ) -> Printer {
         Printer {
             filter,
             span_events,
             writer: Mutex::new(writer),
-            spans: SpanStore::new(),
         }
     }
 
@@ -72,6 +65,11 @@ impl<T> Printer<T> {
         } else {
             Interest::never()
         }
+    }
+
+    /// True when the lifecycle lines of `events` are wanted.
+    pub(crate) fn wants(&self, events: SpanEvents) -> bool {
+        self.span_events.contains(events)
     }
 
     pub(crate) fn write(&self, line: &str) {
@@ -85,40 +83,10 @@ impl<T> Printer<T> {
             .write_all(line.as_bytes())
             .and_then(|()| writer.flush());
     }
-
-    /// Writes the `new` line of a span just created, when wanted; `line` gets the chain of
-    /// spans from the root down to it.
-    pub(crate) fn opened(&self, id: &Id, line: impl FnOnce(&[&Entry<T>]) -> String) {
-        if self.span_events.contains(SpanEvents::NEW) {
-            let line = self.spans.chain(&Parent::Explicit(id.clone()), line);
-            self.write(&line);
-        }
-    }
-
-    /// Drops a handle of the span; returns true when that closed it, after writing its `close`
-    /// line when wanted (`line` gets the chain down to the span and its timing).
-    pub(crate) fn close(&self, id: &Id, line: impl FnOnce(&[&Entry<T>], Timing) -> String) -> bool {
-        let wanted = self.span_events.contains(SpanEvents::CLOSE);
-        let closed = self.spans.close(id, |chain, timing| {
-            if wanted {
-                Some(line(chain, timing))
-            } else {
-                None
-            }
-        });
-        match closed {
-            Some(Some(line)) => {
-                self.write(&line);
-                true
-            }
-            Some(None) => true,
-            None => false,
-        }
-    }
 }
 
-/// The `Subscriber` methods that a printing subscriber with a `printer` field hands to it.
-macro_rules! delegate_to_printer {
+/// The `Output` methods that a printing output with a `printer` field hands to it.
+macro_rules! filter_by_printer {
     () => {
         fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
             self.printer.interest(metadata)
@@ -131,25 +99,7 @@ macro_rules! delegate_to_printer {
         fn max_level_hint(&self) -> Option<LevelFilter> {
             Some(self.printer.filter.max_level())
         }
-
-        fn record_follows_from(&self, _: &Id, _: &Id) {}
-
-        fn enter(&self, span: &Id) {
-            self.printer.spans.enter(span);
-        }
-
-        fn exit(&self, span: &Id) {
-            self.printer.spans.exit(span);
-        }
-
-        fn clone_span(&self, id: &Id) -> Id {
-            self.printer.spans.clone_span(id)
-        }
-
-        fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-            self.printer.spans.current()
-        }
     };
 }
 
-pub(crate) use delegate_to_printer;
+pub(crate) use filter_by_printer;
