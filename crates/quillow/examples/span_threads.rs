@@ -1,0 +1,73 @@
+//! How span throughput scales with threads: each thread creates, enters, exits and closes
+//! spans with one field, as an instrumented function does, under the console subscriber and
+//! under the JSON one (both writing to `io::sink()`, at DEBUG, without lifecycle lines).
+//!
+//! `cargo run --release -p quillow --example span_threads [-- --threads 1,2,4,8,16]
+//! [--output console|json] [--iterations N]`
+//!
+//! Each output is measured in a process of its own, since a global default is set once: without
+//! `--output` the example runs itself once per output.
+
+#[path = "support/scaling.rs"]
+mod scaling;
+
+use quillow::console::{Console, Filter, SpanEvents};
+use quillow::json::Json;
+use quillow::{Level, LevelFilter};
+use std::process::Command;
+
+fn argument(name: &str) -> Option<String> {
+    let args: Vec<String> = std::env::args().collect();
+    let at = args.iter().position(|arg| arg == name)?;
+    args.get(at + 1).cloned()
+}
+
+fn spans(iterations: u64) {
+    for i in 0..iterations {
+        let span = quillow::span!(Level::DEBUG, "work", i);
+        let _entered = span.enter();
+    }
+}
+
+fn main() {
+    let iterations = argument("--iterations")
+        .and_then(|n| n.parse().ok())
+        .unwrap_or(200_000);
+    let output = match argument("--output") {
+        Some(output) => output,
+        None => {
+            for output in ["console", "json"] {
+                let mut child = Command::new(std::env::current_exe().expect("own path"));
+                child
+                    .args(std::env::args().skip(1))
+                    .args(["--output", output]);
+                let status = child.status().expect("runs itself");
+                assert!(status.success(), "the {} run failed", output);
+            }
+            return;
+        }
+    };
+    let filter = || Filter::new(LevelFilter::DEBUG);
+    match output.as_str() {
+        "console" => Console::builder()
+            .with_filter(filter())
+            .with_span_events(SpanEvents::NONE)
+            .with_writer(std::io::sink())
+            .init(),
+        "json" => Json::builder()
+            .with_filter(filter())
+            .with_span_events(SpanEvents::NONE)
+            .with_writer(std::io::sink())
+            .init(),
+        other => panic!("unknown output {:?} (console or json)", other),
+    }
+    let label = format!("span with one field, {} output to io::sink()", output);
+    scaling::measure(
+        &label,
+        &scaling::thread_counts(),
+        iterations,
+        5,
+        &|_, iterations| spans(iterations),
+    )
+    .print();
+}
