@@ -125,11 +125,13 @@ impl Builder {
     pub fn build(self) -> Console {
         let to_stderr = self.options.writer.is_none();
         let ansi = self.ansi.unwrap_or_else(|| to_stderr && colours_wanted());
+        let with_time = self.options.with_time;
+        let printer = self.options.printer(|| Box::new(io::stderr()));
         Console {
             style: Style { ansi },
-            with_time: self.options.with_time,
-            printer: self.options.printer(|| Box::new(io::stderr())),
-            store: SpanStore::new(),
+            with_time,
+            store: SpanStore::new(printer.wants(SpanEvents::CLOSE)),
+            printer,
         }
     }
 

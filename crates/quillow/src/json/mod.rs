@@ -89,10 +89,12 @@ impl Builder {
 
     /// Makes the subscriber.
     pub fn build(self) -> Json {
+        let with_time = self.options.with_time;
+        let printer = self.options.printer(|| Box::new(io::stdout()));
         Json {
-            with_time: self.options.with_time,
-            printer: self.options.printer(|| Box::new(io::stdout())),
-            store: SpanStore::new(),
+            with_time,
+            store: SpanStore::new(printer.wants(SpanEvents::CLOSE)),
+            printer,
         }
     }
 

@@ -71,6 +71,12 @@ pub trait Output: Send + Sync + 'static {
         }
     }
 
+    /// Whether this output reads [`Context::timing`]; when no output of a subscriber does, its
+    /// spans are not timed, which spares two clock reads per span entered.
+    fn times_spans(&self) -> bool {
+        true
+    }
+
     /// The most verbose level this output will ever want, if it knows.
     fn max_level_hint(&self) -> Option<LevelFilter> {
         None
@@ -173,7 +179,8 @@ impl<'a> Context<'a> {
         self.scope(&Parent::Explicit(span.clone()), f)
     }
 
-    /// How long the open span was busy and idle so far.
+    /// How long the open span was busy and idle so far; `None` also when no output of the
+    /// subscriber [times spans](Output::times_spans).
     pub fn timing(&self, span: &Id) -> Option<Timing> {
         self.store.timing(span)
     }
@@ -212,8 +219,9 @@ impl Builder {
 
     /// Makes the subscriber.
     pub fn build(self) -> Composed {
+        let timed = self.outputs.iter().any(|output| output.times_spans());
         Composed {
-            store: SpanStore::new(),
+            store: SpanStore::new(timed),
             outputs: self.outputs,
         }
     }

@@ -60,12 +60,22 @@ impl<L: Outputs> Fanout<'_, L> {
         }
     }
 
-    // The outputs that want `metadata`; one output alone was asked by the dispatch already.
-    fn wanting(&self, metadata: &Metadata) -> u64 {
-        let count = self.outputs.count();
-        if count == 1 {
-            return 1;
+    // Who wants every span, when that is known without looking: one output alone wants every
+    // span the dispatch made, since it was asked first.
+    fn known(&self) -> Option<u64> {
+        if self.outputs.count() == 1 {
+            Some(1)
+        } else {
+            None
         }
+    }
+
+    // The outputs that want `metadata`.
+    fn wanting(&self, metadata: &Metadata) -> u64 {
+        if let Some(all) = self.known() {
+            return all;
+        }
+        let count = self.outputs.count();
         (0..count)
             .filter(|&index| self.outputs.get(index).enabled(metadata))
             .fold(0, |mask, index| mask | 1 << index)
@@ -129,13 +139,13 @@ impl<L: Outputs> Fanout<'_, L> {
     }
 
     pub(crate) fn enter(&self, span: &Id) {
-        if let Some(mask) = self.store.enter(span) {
+        if let Some(mask) = self.store.enter(span, self.known()) {
             self.each(mask, |output, context| output.enter(span, context));
         }
     }
 
     pub(crate) fn exit(&self, span: &Id) {
-        if let Some(mask) = self.store.exit(span) {
+        if let Some(mask) = self.store.exit(span, self.known()) {
             self.each(mask, |output, context| output.exit(span, context));
         }
     }

@@ -85,7 +85,8 @@ impl Printer {
     }
 }
 
-/// The `Output` methods that a printing output with a `printer` field hands to it.
+/// The `Output` methods that a printing output with a `printer` field hands to it: the filter,
+/// and the timing of spans when close lines are wanted.
 macro_rules! filter_by_printer {
     () => {
         fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
@@ -98,6 +99,10 @@ macro_rules! filter_by_printer {
 
         fn max_level_hint(&self) -> Option<LevelFilter> {
             Some(self.printer.filter.max_level())
+        }
+
+        fn times_spans(&self) -> bool {
+            self.printer.wants(SpanEvents::CLOSE)
         }
     };
 }

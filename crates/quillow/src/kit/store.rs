@@ -37,25 +37,62 @@ struct Entry {
     mask: u64,
     handles: usize,
     closing: bool,
-    created: Instant,
+    // When the span was made, if the store times spans.
+    created: Option<Instant>,
     busy: Duration,
     // Entries not yet exited, on any thread; the span is busy while there are some.
     entered: usize,
     entered_at: Option<Instant>,
-    // Each output's data, by output index.
-    data: Vec<Option<Box<dyn Any + Send>>>,
+    data: Slots,
 }
 
 impl Entry {
-    fn timing(&self) -> Timing {
+    fn timing(&self) -> Option<Timing> {
         let mut busy = self.busy;
         if let Some(since) = self.entered_at {
             busy += since.elapsed();
         }
-        Timing {
+        Some(Timing {
             busy,
-            idle: self.created.elapsed().saturating_sub(busy),
+            idle: self.created?.elapsed().saturating_sub(busy),
+        })
+    }
+}
+
+type Data = Option<Box<dyn Any + Send>>;
+
+/// Each output's data, by output index; the first output's without a vector of its own.
+#[derive(Default)]
+struct Slots {
+    first: Data,
+    rest: Vec<Data>,
+}
+
+impl Slots {
+    fn get(&self, output: usize) -> Option<&(dyn Any + Send)> {
+        let slot = match output {
+            0 => &self.first,
+            _ => self.rest.get(output - 1)?,
+        };
+        slot.as_deref()
+    }
+
+    fn get_mut(&mut self, output: usize) -> Option<&mut (dyn Any + Send)> {
+        let slot = match output {
+            0 => &mut self.first,
+            _ => self.rest.get_mut(output - 1)?,
+        };
+        slot.as_deref_mut()
+    }
+
+    fn replace(&mut self, output: usize, data: Box<dyn Any + Send>) -> Data {
+        if output == 0 {
+            return self.first.replace(data);
         }
+        if self.rest.len() < output {
+            self.rest.resize_with(output, || None);
+        }
+        self.rest[output - 1].replace(data)
     }
 }
 
@@ -96,17 +133,16 @@ impl<'a> SpanRef<'a> {
 
     /// The data the output stored about the span, if it is a `T`.
     pub fn data<T: Any>(&self) -> Option<&'a T> {
-        self.entry
-            .data
-            .get(self.output)?
-            .as_ref()?
-            .downcast_ref::<T>()
+        self.entry.data.get(self.output)?.downcast_ref::<T>()
     }
 }
 
 pub(crate) struct SpanStore {
     shards: Box<[Shard]>,
     stacks: StackKey,
+    // Whether spans keep their busy and idle time: reading the clock costs a fair share of a
+    // span when no output prints the time.
+    timed: bool,
 }
 
 thread_local! {
@@ -135,10 +171,11 @@ fn unpack(id: &Id) -> (usize, usize, u32) {
 }
 
 impl SpanStore {
-    pub(crate) fn new() -> SpanStore {
+    pub(crate) fn new(timed: bool) -> SpanStore {
         SpanStore {
             shards: (0..SHARDS).map(|_| Shard::default()).collect(),
             stacks: StackKey::new(),
+            timed,
         }
     }
 
@@ -176,11 +213,15 @@ impl SpanStore {
             mask,
             handles: 1,
             closing: false,
-            created: Instant::now(),
+            created: if self.timed {
+                Some(Instant::now())
+            } else {
+                None
+            },
             busy: Duration::ZERO,
             entered: 0,
             entered_at: None,
-            data: Vec::new(),
+            data: Slots::default(),
         };
         let shard = home_shard();
         let mut slab = self.lock(shard);
@@ -209,12 +250,7 @@ impl SpanStore {
 
     /// Stores output `output`'s data about the span.
     pub(crate) fn set_data(&self, id: &Id, output: usize, data: Box<dyn Any + Send>) {
-        let old = self.with_entry(id, |entry| {
-            if entry.data.len() <= output {
-                entry.data.resize_with(output + 1, || None);
-            }
-            entry.data[output].replace(data)
-        });
+        let old = self.with_entry(id, |entry| entry.data.replace(output, data));
         // Dropped outside the lock.
         drop(old);
     }
@@ -227,17 +263,20 @@ impl SpanStore {
         f: impl FnOnce(&mut T) -> R,
     ) -> Option<R> {
         self.with_entry(id, |entry| {
-            let data = entry.data.get_mut(output)?.as_mut()?;
-            data.downcast_mut::<T>().map(f)
+            entry.data.get_mut(output)?.downcast_mut::<T>().map(f)
         })
         .flatten()
     }
 
-    /// Enters the span on this thread; returns who wants it.
-    pub(crate) fn enter(&self, id: &Id) -> Option<u64> {
+    /// Enters the span on this thread; returns who wants it. When the store does not time
+    /// spans and the caller knows who wants every span (`known`), the span is not looked up.
+    pub(crate) fn enter(&self, id: &Id, known: Option<u64>) -> Option<u64> {
         stack::push(self.stacks, id);
+        if known.is_some() && !self.timed {
+            return known;
+        }
         self.with_entry(id, |entry| {
-            if entry.entered == 0 {
+            if entry.entered == 0 && self.timed {
                 entry.entered_at = Some(Instant::now());
             }
             entry.entered += 1;
@@ -246,9 +285,13 @@ impl SpanStore {
     }
 
     /// Leaves the span on this thread; returns who wants it, unless it was not entered here.
-    pub(crate) fn exit(&self, id: &Id) -> Option<u64> {
+    /// `known` as for [`enter`](SpanStore::enter).
+    pub(crate) fn exit(&self, id: &Id, known: Option<u64>) -> Option<u64> {
         if !stack::pop(self.stacks, id) {
             return None;
+        }
+        if known.is_some() && !self.timed {
+            return known;
         }
         self.with_entry(id, |entry| {
             entry.entered = entry.entered.saturating_sub(1);
@@ -308,7 +351,7 @@ impl SpanStore {
     }
 
     pub(crate) fn timing(&self, id: &Id) -> Option<Timing> {
-        self.with_entry(id, |entry| entry.timing())
+        self.with_entry(id, |entry| entry.timing()).flatten()
     }
 
     /// The innermost span entered on this thread, with its metadata.
@@ -393,7 +436,7 @@ mod tests {
 
     #[test]
     fn ids_of_closed_spans_never_find_the_span_in_their_slot() {
-        let store = SpanStore::new();
+        let store = SpanStore::new(true);
         let first = store.insert(metadata(), &Parent::Root, 1);
         assert_ne!(first.into_u64(), 0);
         assert_eq!(store.drop_handle(&first), Some((1, true)));

@@ -114,7 +114,7 @@ impl Recorder {
             shared: Arc::new(Shared {
                 max_level,
                 state: Mutex::new(State::default()),
-                store: SpanStore::new(),
+                store: SpanStore::new(false),
             }),
         }
     }
@@ -208,6 +208,10 @@ impl Output for Recorder {
 
     fn max_level_hint(&self) -> Option<LevelFilter> {
         Some(self.shared.max_level)
+    }
+
+    fn times_spans(&self) -> bool {
+        false
     }
 
     fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
