@@ -47,7 +47,10 @@
 //!   `quillow::console::init()` at the start of `main`.
 //! - [`json`] writes the same as one JSON object per line, for machines.
 //! - [`testing::Recorder`] keeps everything for a test to assert on.
-//! - Your own: implement [`Subscriber`].
+//! - [`compose::Composed`] runs several of them at once, each with its own filter: the
+//!   console to standard error, JSON lines to a file and a recorder, over one store of spans.
+//! - Your own: implement [`Subscriber`], or [`compose::Output`] to attach it to a composed
+//!   subscriber.
 //!
 //! A subscriber is installed for the whole process with [`set_global_default`], or for the
 //! current thread while a closure runs with [`with_default`]. A panic in a subscriber reaches
