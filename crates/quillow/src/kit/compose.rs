@@ -48,7 +48,7 @@ use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Parent, Record};
 use crate::core::subscriber::Subscriber;
 use crate::kit::fanout::Fanout;
-use crate::kit::store::SpanStore;
+use crate::kit::store::{Data, SpanStore};
 use std::any::Any;
 
 /// What a subscriber's output implements: its filter, and what it does with the spans and
@@ -144,7 +144,7 @@ impl<'a> Context<'a> {
 
     /// Keeps `data` about the open span `span`, replacing what this output kept before.
     pub fn set_data<T: Any + Send>(&self, span: &Id, data: T) {
-        self.store.set_data(span, self.output, Box::new(data));
+        self.store.set_data(span, self.output, Data::new(data));
     }
 
     /// Runs `f` on this output's data about the open span `span`, if it is a `T`.

@@ -59,7 +59,44 @@ impl Entry {
     }
 }
 
-type Data = Option<Box<dyn Any + Send>>;
+/// One output's data about a span. Text, what the console keeps, is held without a box of
+/// its own: one allocation less per span.
+#[derive(Default)]
+pub(crate) enum Data {
+    #[default]
+    None,
+    Text(String),
+    Boxed(Box<dyn Any + Send>),
+}
+
+impl Data {
+    pub(crate) fn new<T: Any + Send>(data: T) -> Data {
+        let mut data = Some(data);
+        if let Some(text) = (&mut data as &mut dyn Any).downcast_mut::<Option<String>>() {
+            return Data::Text(text.take().unwrap_or_default());
+        }
+        match data {
+            Some(data) => Data::Boxed(Box::new(data)),
+            None => Data::None,
+        }
+    }
+
+    fn get(&self) -> Option<&dyn Any> {
+        match self {
+            Data::None => None,
+            Data::Text(text) => Some(text),
+            Data::Boxed(data) => Some(&**data),
+        }
+    }
+
+    fn get_mut(&mut self) -> Option<&mut dyn Any> {
+        match self {
+            Data::None => None,
+            Data::Text(text) => Some(text),
+            Data::Boxed(data) => Some(&mut **data),
+        }
+    }
+}
 
 /// Each output's data, by output index; the first output's without a vector of its own.
 #[derive(Default)]
@@ -69,30 +106,28 @@ struct Slots {
 }
 
 impl Slots {
-    fn get(&self, output: usize) -> Option<&(dyn Any + Send)> {
-        let slot = match output {
-            0 => &self.first,
-            _ => self.rest.get(output - 1)?,
-        };
-        slot.as_deref()
+    fn get(&self, output: usize) -> Option<&dyn Any> {
+        match output {
+            0 => self.first.get(),
+            _ => self.rest.get(output - 1)?.get(),
+        }
     }
 
-    fn get_mut(&mut self, output: usize) -> Option<&mut (dyn Any + Send)> {
-        let slot = match output {
-            0 => &mut self.first,
-            _ => self.rest.get_mut(output - 1)?,
-        };
-        slot.as_deref_mut()
+    fn get_mut(&mut self, output: usize) -> Option<&mut dyn Any> {
+        match output {
+            0 => self.first.get_mut(),
+            _ => self.rest.get_mut(output - 1)?.get_mut(),
+        }
     }
 
-    fn replace(&mut self, output: usize, data: Box<dyn Any + Send>) -> Data {
+    fn replace(&mut self, output: usize, data: Data) -> Data {
         if output == 0 {
-            return self.first.replace(data);
+            return std::mem::replace(&mut self.first, data);
         }
         if self.rest.len() < output {
-            self.rest.resize_with(output, || None);
+            self.rest.resize_with(output, Data::default);
         }
-        self.rest[output - 1].replace(data)
+        std::mem::replace(&mut self.rest[output - 1], data)
     }
 }
 
@@ -249,7 +284,7 @@ impl SpanStore {
     }
 
     /// Stores output `output`'s data about the span.
-    pub(crate) fn set_data(&self, id: &Id, output: usize, data: Box<dyn Any + Send>) {
+    pub(crate) fn set_data(&self, id: &Id, output: usize, data: Data) {
         let old = self.with_entry(id, |entry| entry.data.replace(output, data));
         // Dropped outside the lock.
         drop(old);
