@@ -4,7 +4,8 @@
 //! The store is a slab split into shards, each behind its own lock; a thread creates its spans
 //! in the shard assigned to it, so threads that work on their own spans do not contend. An id
 //! names the shard, the slot and the slot's generation, which changes each time the slot is
-//! freed: an id of a closed span never finds the span that took its slot.
+//! freed: an id of a closed span does not find the span that took its slot (unless that one
+//! slot was reused 2^32 times in between).
 
 use crate::core::metadata::Metadata;
 use crate::core::span::{Id, Parent};
