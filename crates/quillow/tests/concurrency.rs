@@ -145,12 +145,10 @@ fn threads_see_only_their_own_spans() {
     }
 }
 
-#[test]
-fn spans_move_between_threads() {
-    let outputs = outputs();
+// Makes spans on one thread that another enters, records, makes children under and closes.
+fn move_spans_between_threads(dispatch: &Dispatch) {
     let (send, receive) = mpsc::channel::<Span>();
     thread::scope(|scope| {
-        let dispatch = &outputs.dispatch;
         scope.spawn(move || {
             with_dispatch(dispatch, || {
                 let root = span!(Level::INFO, "made");
@@ -172,10 +170,13 @@ fn spans_move_between_threads() {
             })
         });
     });
+}
 
-    let recorder = &outputs.recorder;
+fn assert_moved_spans(recorder: &Recorder) {
     for span in recorder.spans_named("moved") {
-        span.assert_parent(Some("made")).assert_closed();
+        span.assert_parent(Some("made"))
+            .assert_closed()
+            .assert_entered(1);
     }
     for span in recorder.spans_named("child") {
         span.assert_parent(Some("moved")).assert_closed();
@@ -187,6 +188,13 @@ fn spans_move_between_threads() {
         // The moved span is entered on the receiving thread, `made` only on the sender.
         event.assert_stack(&["moved", "child"]);
     }
+}
+
+#[test]
+fn spans_move_between_threads() {
+    let outputs = outputs();
+    move_spans_between_threads(&outputs.dispatch);
+    assert_moved_spans(&outputs.recorder);
     let console = outputs.console.text();
     let closes: Vec<&str> = console
         .lines()
@@ -205,6 +213,14 @@ fn spans_move_between_threads() {
             line
         );
     }
+}
+
+#[test]
+fn spans_move_between_threads_under_a_recorder_alone() {
+    // One output alone takes the path that enters spans on the thread's stack only.
+    let recorder = Recorder::new();
+    move_spans_between_threads(&Dispatch::new(recorder.clone()));
+    assert_moved_spans(&recorder);
 }
 
 #[test]
