@@ -47,7 +47,10 @@
 //!   `quillow::console::init()` at the start of `main`.
 //! - [`json`] writes the same as one JSON object per line, for machines.
 //! - [`testing::Recorder`] keeps everything for a test to assert on.
-//! - Your own: implement [`Subscriber`].
+//! - [`compose::Composed`] runs several of them at once, each with its own filter: the
+//!   console to standard error, JSON lines to a file and a recorder, over one store of spans.
+//! - Your own: implement [`Subscriber`], or [`compose::Output`] to attach it to a composed
+//!   subscriber.
 //!
 //! The console's and JSON lines go to a [`writer`]: standard error or output, a file, a
 //! non-blocking queue in front of a thread of its own, or the test harness's capture.
@@ -88,6 +91,7 @@ struct ReadmeExamples;
 // The tiers: `core` is the API, `kit` what outputs are built from, and each output
 // (`console`, `json`, `testing`, `log_bridge`) imports only those two; `tools/check_tiers.py`
 // checks it. `self::core` because a bare `core` here also names the standard crate.
+pub use self::kit::compose;
 pub mod console;
 mod core;
 pub mod json;

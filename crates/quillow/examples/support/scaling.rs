@@ -3,6 +3,9 @@
 //! ramp-up and neighbours on the machine weigh on all of them alike), and the best round of each
 //! count is reported as aggregate throughput and as a ratio to one thread's.
 
+// Each example uses part of this module.
+#![allow(dead_code)]
+
 use std::sync::Barrier;
 use std::time::{Duration, Instant};
 

@@ -61,11 +61,12 @@ use crate::core::field::ValueSet;
 use crate::core::field_text::{push_escaped, FieldWriter, Style};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
-use crate::core::span::{Attributes, Id, Record};
-use crate::core::subscriber::Subscriber;
+use crate::core::span::{Attributes, Id, Parent, Record};
+use crate::kit::compose::{Context, Output, Timing};
+use crate::kit::fanout::subscriber_over_own_store;
 use crate::kit::lifecycle::write_duration;
-use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
-use crate::kit::store::{Entry, Timing};
+use crate::kit::printer::{filter_by_printer, Printer, PrinterOptions};
+use crate::kit::store::SpanStore;
 use crate::kit::time;
 use crate::kit::writer::{IntoWriter, TestWriter, Writer};
 use std::fmt::Write as _;
@@ -86,12 +87,14 @@ pub fn try_init() -> Result<(), SetGlobalDefaultError> {
     Console::builder().try_init()
 }
 
-/// The console subscriber: see the [module](self) documentation.
+/// The console subscriber: see the [module](self) documentation. It is also an
+/// [`Output`] of a [composed](crate::compose) subscriber.
 pub struct Console {
     style: Style,
     with_time: bool,
-    // Each span's fields, already formatted.
-    printer: Printer<String>,
+    printer: Printer,
+    // The spans when installed alone; each span's data is the text of its fields.
+    store: SpanStore,
 }
 
 /// Configures a [`Console`].
@@ -157,10 +160,13 @@ impl Builder {
     pub fn build(self) -> Console {
         let to_stderr = self.options.writer.is_none();
         let ansi = self.ansi.unwrap_or_else(|| to_stderr && colours_wanted());
+        let with_time = self.options.with_time;
+        let printer = self.options.printer(Writer::stderr);
         Console {
             style: Style { ansi },
-            with_time: self.options.with_time,
-            printer: self.options.printer(Writer::stderr),
+            with_time,
+            store: SpanStore::new(printer.wants(SpanEvents::CLOSE)),
+            printer,
         }
     }
 
@@ -209,22 +215,23 @@ impl Console {
         out
     }
 
-    // `outer{x=1}:inner`, outermost first.
-    fn span_prefix(&self, chain: &[&Entry<String>]) -> String {
+    // `outer{x=1}:inner`, outermost first: the spans around a record with `parent`.
+    fn span_prefix(&self, context: Context<'_>, parent: &Parent) -> String {
         let mut out = String::new();
-        for (i, entry) in chain.iter().enumerate() {
-            if i > 0 {
+        context.scope(parent, |span| {
+            if !out.is_empty() {
                 out.push(':');
             }
             self.style.paint_with(&mut out, "1", |out| {
-                push_escaped(out, entry.metadata.name())
+                push_escaped(out, span.metadata().name())
             });
-            if !entry.fields.is_empty() {
+            let fields = span.data::<String>().map_or("", String::as_str);
+            if !fields.is_empty() {
                 out.push('{');
-                out.push_str(&entry.fields);
+                out.push_str(fields);
                 out.push('}');
             }
-        }
+        });
         out
     }
 
@@ -268,20 +275,23 @@ impl Console {
         line
     }
 
-    fn event_line(&self, event: &Event<'_>) -> String {
+    fn event_line(&self, event: &Event<'_>, context: Context<'_>) -> String {
         let mut fields = String::new();
         let mut writer = FieldWriter::new(&mut fields, self.style, true);
         event.record(&mut writer);
         let message = writer.message.take();
-        let spans = self
-            .printer
-            .spans
-            .chain(event.parent(), |chain| self.span_prefix(chain));
+        let spans = self.span_prefix(context, event.parent());
         self.line(event.metadata(), &spans, message.as_deref(), &fields)
     }
 
-    // The `close` line of the span ending the chain.
-    fn close_line(&self, chain: &[&Entry<String>], timing: Timing) -> String {
+    // The `close` line of a span.
+    fn close_line(
+        &self,
+        span: &Id,
+        metadata: &Metadata,
+        context: Context<'_>,
+        timing: Timing,
+    ) -> String {
         let mut fields = String::new();
         for (name, duration) in [("time.busy", timing.busy), ("time.idle", timing.idle)] {
             if !fields.is_empty() {
@@ -291,30 +301,31 @@ impl Console {
             fields.push('=');
             write_duration(&mut fields, duration);
         }
-        let metadata = chain[chain.len() - 1].metadata;
-        self.line(metadata, &self.span_prefix(chain), Some("close"), &fields)
+        let spans = self.span_prefix(context, &Parent::Explicit(span.clone()));
+        self.line(metadata, &spans, Some("close"), &fields)
     }
 }
 
-impl Subscriber for Console {
-    delegate_to_printer!();
+subscriber_over_own_store!(Console, store);
 
-    fn new_span(&self, attributes: &Attributes<'_>) -> Id {
-        let fields = self.format_fields(attributes.values());
-        let id = self.printer.spans.insert(attributes, fields);
-        self.printer.opened(&id, |chain| {
-            let spans = self.span_prefix(chain);
-            self.line(attributes.metadata(), &spans, Some("new"), "")
-        });
-        id
+impl Output for Console {
+    filter_by_printer!();
+
+    fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
+        context.set_data(id, self.format_fields(attributes.values()));
+        if self.printer.wants(SpanEvents::NEW) {
+            let spans = self.span_prefix(context, &Parent::Explicit(id.clone()));
+            let line = self.line(attributes.metadata(), &spans, Some("new"), "");
+            self.printer.write(&line);
+        }
     }
 
-    fn record(&self, span: &Id, values: &Record<'_>) {
+    fn record(&self, span: &Id, values: &Record<'_>, context: Context<'_>) {
         let more = self.format_fields(values.values());
         if more.is_empty() {
             return;
         }
-        self.printer.spans.update(span, |fields| {
+        context.with_data(span, |fields: &mut String| {
             if !fields.is_empty() {
                 fields.push(' ');
             }
@@ -322,12 +333,17 @@ impl Subscriber for Console {
         });
     }
 
-    fn event(&self, event: &Event<'_>) {
-        self.printer.write(&self.event_line(event));
+    fn event(&self, event: &Event<'_>, context: Context<'_>) {
+        self.printer.write(&self.event_line(event, context));
     }
 
-    fn try_close(&self, id: Id) -> bool {
-        self.printer
-            .close(&id, |chain, timing| self.close_line(chain, timing))
+    fn close(&self, span: &Id, context: Context<'_>) {
+        if !self.printer.wants(SpanEvents::CLOSE) {
+            return;
+        }
+        if let (Some(metadata), Some(timing)) = (context.metadata(span), context.timing(span)) {
+            let line = self.close_line(span, metadata, context, timing);
+            self.printer.write(&line);
+        }
     }
 }

@@ -36,23 +36,26 @@ use crate::core::event::Event;
 use crate::core::field::{Field, Visit};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
-use crate::core::span::{Attributes, Id, Record};
-use crate::core::subscriber::Subscriber;
+use crate::core::span::{Attributes, Id, Parent, Record};
+use crate::kit::compose::{Context, Output, Timing};
+use crate::kit::fanout::subscriber_over_own_store;
 use crate::kit::filter::Filter;
 use crate::kit::lifecycle::SpanEvents;
-use crate::kit::printer::{delegate_to_printer, Printer, PrinterOptions};
-use crate::kit::store::{Entry, Timing};
+use crate::kit::printer::{filter_by_printer, Printer, PrinterOptions};
+use crate::kit::store::SpanStore;
 use crate::kit::time;
 use crate::kit::writer::{IntoWriter, TestWriter, Writer};
 use std::fmt::{self, Write as _};
 use std::time::SystemTime;
 
-/// The JSON-lines subscriber: see the [module](self) documentation.
+/// The JSON-lines subscriber: see the [module](self) documentation. It is also an
+/// [`Output`] of a [composed](crate::compose) subscriber.
 pub struct Json {
     with_time: bool,
-    // Each span's fields as JSON values, in declaration order; a field recorded again
-    // replaces its value.
-    printer: Printer<Members>,
+    printer: Printer,
+    // The spans when installed alone; each span's data is its fields as JSON values, in
+    // declaration order (a field recorded again replaces its value).
+    store: SpanStore,
 }
 
 /// Configures a [`Json`] subscriber.
@@ -95,9 +98,12 @@ impl Builder {
 
     /// Makes the subscriber.
     pub fn build(self) -> Json {
+        let with_time = self.options.with_time;
+        let printer = self.options.printer(Writer::stdout);
         Json {
-            with_time: self.options.with_time,
-            printer: self.options.printer(Writer::stdout),
+            with_time,
+            store: SpanStore::new(printer.wants(SpanEvents::CLOSE)),
+            printer,
         }
     }
 
@@ -127,13 +133,15 @@ impl Json {
         }
     }
 
-    // One object; `fields` is the text of the members of its `fields` object.
+    // One object; `fields` is the text of the members of its `fields` object, and its spans
+    // those around a record with `parent`.
     fn line(
         &self,
         metadata: &Metadata,
         name: &str,
         fields: &str,
-        chain: &[&Entry<Members>],
+        context: Context<'_>,
+        parent: &Parent,
     ) -> String {
         let mut line = String::from("{");
         if self.with_time {
@@ -148,23 +156,29 @@ impl Json {
         line.push_str(",\"name\":");
         write_string(&mut line, name);
         let _ = write!(line, ",\"fields\":{{{}}},\"spans\":[", fields);
-        for (i, entry) in chain.iter().enumerate() {
-            if i > 0 {
+        let mut first = true;
+        context.scope(parent, |span| {
+            if !first {
                 line.push(',');
             }
+            first = false;
             line.push_str("{\"name\":");
-            write_string(&mut line, entry.metadata.name());
+            write_string(&mut line, span.metadata().name());
             line.push_str(",\"fields\":{");
-            entry.fields.write(&mut line);
+            if let Some(fields) = span.data::<Members>() {
+                fields.write(&mut line);
+            }
             line.push_str("}}");
-        }
+        });
         line.push_str("]}\n");
         line
     }
 
     fn lifecycle_line(
         &self,
-        chain: &[&Entry<Members>],
+        span: &Id,
+        metadata: &Metadata,
+        context: Context<'_>,
         what: &str,
         timing: Option<Timing>,
     ) -> String {
@@ -178,46 +192,51 @@ impl Json {
                 timing.idle.as_nanos()
             );
         }
-        let metadata = chain[chain.len() - 1].metadata;
-        self.line(metadata, metadata.name(), &fields, chain)
+        let parent = Parent::Explicit(span.clone());
+        self.line(metadata, metadata.name(), &fields, context, &parent)
     }
 }
 
-impl Subscriber for Json {
-    delegate_to_printer!();
+subscriber_over_own_store!(Json, store);
 
-    fn new_span(&self, attributes: &Attributes<'_>) -> Id {
+impl Output for Json {
+    filter_by_printer!();
+
+    fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
         // Formatted outside every lock: a `Debug` impl may itself emit events.
         let mut fields = Members::default();
         attributes.record(&mut fields);
-        let id = self.printer.spans.insert(attributes, fields);
-        self.printer
-            .opened(&id, |chain| self.lifecycle_line(chain, "new", None));
-        id
+        context.set_data(id, fields);
+        if self.printer.wants(SpanEvents::NEW) {
+            let line = self.lifecycle_line(id, attributes.metadata(), context, "new", None);
+            self.printer.write(&line);
+        }
     }
 
-    fn record(&self, span: &Id, values: &Record<'_>) {
+    fn record(&self, span: &Id, values: &Record<'_>, context: Context<'_>) {
         let mut more = Members::default();
         values.record(&mut more);
-        self.printer.spans.update(span, |fields| fields.merge(more));
+        context.with_data(span, |fields: &mut Members| fields.merge(more));
     }
 
-    fn event(&self, event: &Event<'_>) {
+    fn event(&self, event: &Event<'_>, context: Context<'_>) {
         let mut fields = Members::default();
         event.record(&mut fields);
         let mut text = String::new();
         fields.write(&mut text);
         let metadata = event.metadata();
-        let line = self.printer.spans.chain(event.parent(), |chain| {
-            self.line(metadata, metadata.name(), &text, chain)
-        });
+        let line = self.line(metadata, metadata.name(), &text, context, event.parent());
         self.printer.write(&line);
     }
 
-    fn try_close(&self, id: Id) -> bool {
-        self.printer.close(&id, |chain, timing| {
-            self.lifecycle_line(chain, "close", Some(timing))
-        })
+    fn close(&self, span: &Id, context: Context<'_>) {
+        if !self.printer.wants(SpanEvents::CLOSE) {
+            return;
+        }
+        if let (Some(metadata), Some(timing)) = (context.metadata(span), context.timing(span)) {
+            let line = self.lifecycle_line(span, metadata, context, "close", Some(timing));
+            self.printer.write(&line);
+        }
     }
 }
 

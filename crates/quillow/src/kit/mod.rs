@@ -1,7 +1,10 @@
-//! What outputs are built from: span storage and ids, per-thread stacks, filters and
-//! directives, lifecycle lines, time, and the printer that a line-writing subscriber hands
-//! its spans to, and the writers the lines go to. Imports only `core`.
+//! What outputs are built from: span storage and ids, per-thread stacks, the composition of
+//! outputs into one subscriber, filters and directives, lifecycle lines, time, the printer that
+//! a line-writing output hands its lines to, and the writers the lines go to. Imports only
+//! `core`.
 
+pub mod compose;
+pub(crate) mod fanout;
 pub(crate) mod filter;
 pub(crate) mod filter_directive;
 pub(crate) mod lifecycle;

@@ -1,19 +1,16 @@
-//! What the printing subscribers (the console and JSON lines) share: the filter, the span
-//! lifecycle lines wanted, where lines go, and the open spans.
+//! What the printing outputs (the console and JSON lines) share: the filter, the span
+//! lifecycle lines wanted, and where lines go.
 
 use crate::core::callsite::Interest;
 use crate::core::metadata::Metadata;
-use crate::core::span::{Id, Parent};
 use crate::kit::filter::Filter;
 use crate::kit::lifecycle::SpanEvents;
-use crate::kit::store::{Entry, SpanStore, Timing};
 use crate::kit::writer::Writer;
 
-pub(crate) struct Printer<T> {
+pub(crate) struct Printer {
     pub(crate) filter: Filter,
     span_events: SpanEvents,
     writer: Writer,
-    pub(crate) spans: SpanStore<T>,
 }
 
 /// What the console and JSON builders configure alike; unset options come from the environment
@@ -39,7 +36,7 @@ impl Default for PrinterOptions {
 impl PrinterOptions {
     /// The printer, writing to `default_writer` unless a writer was given; the filter of
     /// `QUILLOW_LOG` (or `RUST_LOG`) and the lines of `QUILLOW_SPAN_EVENTS` unless given.
-    pub(crate) fn printer<T>(self, default_writer: impl FnOnce() -> Writer) -> Printer<T> {
+    pub(crate) fn printer(self, default_writer: impl FnOnce() -> Writer) -> Printer {
         Printer::new(
             self.filter.unwrap_or_else(Filter::from_env),
             self.span_events.unwrap_or_else(SpanEvents::from_env),
@@ -48,13 +45,12 @@ impl PrinterOptions {
     }
 }
 
-impl<T> Printer<T> {
-    pub(crate) fn new(filter: Filter, span_events: SpanEvents, writer: Writer) -> Printer<T> {
+impl Printer {
+    pub(crate) fn new(filter: Filter, span_events: SpanEvents, writer: Writer) -> Printer {
         Printer {
             filter,
             span_events,
             writer,
-            spans: SpanStore::new(),
         }
     }
 
@@ -66,43 +62,19 @@ impl<T> Printer<T> {
         }
     }
 
+    /// True when the lifecycle lines of `events` are wanted.
+    pub(crate) fn wants(&self, events: SpanEvents) -> bool {
+        self.span_events.contains(events)
+    }
+
     pub(crate) fn write(&self, line: &str) {
         self.writer.write_line(line);
     }
-
-    /// Writes the `new` line of a span just created, when wanted; `line` gets the chain of
-    /// spans from the root down to it.
-    pub(crate) fn opened(&self, id: &Id, line: impl FnOnce(&[&Entry<T>]) -> String) {
-        if self.span_events.contains(SpanEvents::NEW) {
-            let line = self.spans.chain(&Parent::Explicit(id.clone()), line);
-            self.write(&line);
-        }
-    }
-
-    /// Drops a handle of the span; returns true when that closed it, after writing its `close`
-    /// line when wanted (`line` gets the chain down to the span and its timing).
-    pub(crate) fn close(&self, id: &Id, line: impl FnOnce(&[&Entry<T>], Timing) -> String) -> bool {
-        let wanted = self.span_events.contains(SpanEvents::CLOSE);
-        let closed = self.spans.close(id, |chain, timing| {
-            if wanted {
-                Some(line(chain, timing))
-            } else {
-                None
-            }
-        });
-        match closed {
-            Some(Some(line)) => {
-                self.write(&line);
-                true
-            }
-            Some(None) => true,
-            None => false,
-        }
-    }
 }
 
-/// The `Subscriber` methods that a printing subscriber with a `printer` field hands to it.
-macro_rules! delegate_to_printer {
+/// The `Output` methods that a printing output with a `printer` field hands to it: the filter,
+/// and the timing of spans when close lines are wanted.
+macro_rules! filter_by_printer {
     () => {
         fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
             self.printer.interest(metadata)
@@ -116,24 +88,10 @@ macro_rules! delegate_to_printer {
             Some(self.printer.filter.max_level())
         }
 
-        fn record_follows_from(&self, _: &Id, _: &Id) {}
-
-        fn enter(&self, span: &Id) {
-            self.printer.spans.enter(span);
-        }
-
-        fn exit(&self, span: &Id) {
-            self.printer.spans.exit(span);
-        }
-
-        fn clone_span(&self, id: &Id) -> Id {
-            self.printer.spans.clone_span(id)
-        }
-
-        fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-            self.printer.spans.current()
+        fn times_spans(&self) -> bool {
+            self.printer.wants(SpanEvents::CLOSE)
         }
     };
 }
 
-pub(crate) use delegate_to_printer;
+pub(crate) use filter_by_printer;

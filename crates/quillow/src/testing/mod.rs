@@ -30,8 +30,10 @@ use crate::core::event::Event;
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Parent, Record};
-use crate::core::subscriber::Subscriber;
-use crate::kit::stack::ThreadStacks;
+use crate::kit::compose::{Context, Output};
+use crate::kit::fanout::subscriber_over_own_store;
+use crate::kit::store::SpanStore;
+use std::collections::HashMap;
 use std::fmt;
 use std::sync::{Arc, Mutex, MutexGuard};
 use value::collect;
@@ -39,17 +41,19 @@ use value::collect;
 #[derive(Default)]
 struct State {
     spans: Vec<SpanRecord>,
+    // Where each span's record is; ids are never reused, so closed spans stay known.
+    by_id: HashMap<u64, usize>,
     events: Vec<EventRecord>,
     actions: Vec<String>,
 }
 
 impl State {
     fn span(&self, id: &Id) -> Option<&SpanRecord> {
-        self.spans.get((id.into_u64() as usize).wrapping_sub(1))
+        self.spans.get(*self.by_id.get(&id.into_u64())?)
     }
 
     fn span_mut(&mut self, id: &Id) -> Option<&mut SpanRecord> {
-        self.spans.get_mut((id.into_u64() as usize).wrapping_sub(1))
+        self.spans.get_mut(*self.by_id.get(&id.into_u64())?)
     }
 
     fn name_of(&self, id: &Id) -> Option<String> {
@@ -60,11 +64,14 @@ impl State {
 struct Shared {
     max_level: LevelFilter,
     state: Mutex<State>,
-    stacks: ThreadStacks,
+    // The spans when installed alone.
+    store: SpanStore,
 }
 
 /// The recording subscriber. Clones share one record, so a test keeps a clone and installs
-/// the other with [`with_default`](crate::with_default).
+/// the other with [`with_default`](crate::with_default). It is also an [`Output`] of a
+/// [composed](crate::compose) subscriber, where it records what its level wants, and sees
+/// spans and stacks as the chain of the spans it records.
 #[derive(Clone)]
 pub struct Recorder {
     shared: Arc<Shared>,
@@ -108,7 +115,7 @@ impl Recorder {
             shared: Arc::new(Shared {
                 max_level,
                 state: Mutex::new(State::default()),
-                stacks: ThreadStacks::default(),
+                store: SpanStore::new(false),
             }),
         }
     }
@@ -196,7 +203,9 @@ impl Recorder {
     }
 }
 
-impl Subscriber for Recorder {
+subscriber_over_own_store!(Recorder, shared.store);
+
+impl Output for Recorder {
     fn enabled(&self, metadata: &Metadata) -> bool {
         *metadata.level() <= self.shared.max_level
     }
@@ -205,19 +214,19 @@ impl Subscriber for Recorder {
         Some(self.shared.max_level)
     }
 
-    fn new_span(&self, attributes: &Attributes<'_>) -> Id {
+    fn times_spans(&self) -> bool {
+        false
+    }
+
+    fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
         let fields = collect(|visitor| attributes.record(visitor));
-        let parent_id = match attributes.parent() {
-            Parent::Current => self.shared.stacks.current(),
-            Parent::Root => None,
-            Parent::Explicit(id) => Some(id.clone()),
-        };
+        let parent_id = context.parent(id);
         let mut state = self.lock();
         let parent = parent_id.and_then(|id| state.name_of(&id));
-        let id = state.spans.len() as u64 + 1;
         let metadata = attributes.metadata();
+        let index = state.spans.len();
         state.spans.push(SpanRecord {
-            id,
+            id: id.into_u64(),
             metadata,
             fields,
             parent,
@@ -227,11 +236,11 @@ impl Subscriber for Recorder {
             closed: false,
             handles: 1,
         });
+        state.by_id.insert(id.into_u64(), index);
         state.actions.push(format!("new {}", metadata.name()));
-        Id::from_u64(id)
     }
 
-    fn record(&self, span: &Id, values: &Record<'_>) {
+    fn record(&self, span: &Id, values: &Record<'_>, _: Context<'_>) {
         let fields = collect(|visitor| values.record(visitor));
         let mut state = self.lock();
         if let Some(record) = state.span_mut(span) {
@@ -241,7 +250,7 @@ impl Subscriber for Recorder {
         }
     }
 
-    fn record_follows_from(&self, span: &Id, follows: &Id) {
+    fn record_follows_from(&self, span: &Id, follows: &Id, _: Context<'_>) {
         let mut state = self.lock();
         let cause = state
             .name_of(follows)
@@ -253,15 +262,21 @@ impl Subscriber for Recorder {
         }
     }
 
-    fn event(&self, event: &Event<'_>) {
+    fn event(&self, event: &Event<'_>, context: Context<'_>) {
         let fields = collect(|visitor| event.record(visitor));
-        let entered = self.shared.stacks.snapshot();
+        let mut stack = Vec::new();
+        context.scope(&Parent::Current, |span| {
+            stack.push(span.metadata().name().to_owned())
+        });
+        let explicit = match event.parent() {
+            Parent::Explicit(id) => context.nearest(id),
+            _ => None,
+        };
         let mut state = self.lock();
-        let stack: Vec<String> = entered.iter().filter_map(|id| state.name_of(id)).collect();
         let parent = match event.parent() {
             Parent::Current => stack.last().cloned(),
             Parent::Root => None,
-            Parent::Explicit(id) => state.name_of(id),
+            Parent::Explicit(_) => explicit.and_then(|id| state.name_of(&id)),
         };
         let record = EventRecord {
             metadata: event.metadata(),
@@ -273,8 +288,7 @@ impl Subscriber for Recorder {
         state.events.push(record);
     }
 
-    fn enter(&self, span: &Id) {
-        self.shared.stacks.push(span);
+    fn enter(&self, span: &Id, _: Context<'_>) {
         let mut state = self.lock();
         if let Some(record) = state.span_mut(span) {
             record.enters += 1;
@@ -283,8 +297,7 @@ impl Subscriber for Recorder {
         }
     }
 
-    fn exit(&self, span: &Id) {
-        self.shared.stacks.pop(span);
+    fn exit(&self, span: &Id, _: Context<'_>) {
         let mut state = self.lock();
         if let Some(record) = state.span_mut(span) {
             record.exits += 1;
@@ -293,33 +306,25 @@ impl Subscriber for Recorder {
         }
     }
 
-    fn clone_span(&self, id: &Id) -> Id {
-        if let Some(record) = self.lock().span_mut(id) {
+    fn clone_span(&self, span: &Id, _: Context<'_>) {
+        if let Some(record) = self.lock().span_mut(span) {
             record.handles += 1;
         }
-        id.clone()
     }
 
-    fn try_close(&self, id: Id) -> bool {
-        let mut state = self.lock();
-        let record = match state.span_mut(&id) {
-            Some(record) => record,
-            None => return false,
-        };
-        record.handles = record.handles.saturating_sub(1);
-        if record.handles > 0 || record.closed {
-            return false;
+    fn drop_handle(&self, span: &Id, _: Context<'_>) {
+        if let Some(record) = self.lock().span_mut(span) {
+            record.handles = record.handles.saturating_sub(1);
         }
-        record.closed = true;
-        let action = format!("close {}", record.name());
-        state.actions.push(action);
-        true
     }
 
-    fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        let id = self.shared.stacks.current()?;
-        let metadata = self.lock().span(&id)?.metadata;
-        Some((id, metadata))
+    fn close(&self, span: &Id, _: Context<'_>) {
+        let mut state = self.lock();
+        if let Some(record) = state.span_mut(span) {
+            record.closed = true;
+            let action = format!("close {}", record.name());
+            state.actions.push(action);
+        }
     }
 }
 

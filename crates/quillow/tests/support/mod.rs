@@ -1,6 +1,8 @@
 //! Helpers shared by the tests of the printing subscribers.
 #![allow(dead_code)]
 
+pub mod json;
+
 use std::future::Future;
 use std::io::{self, Write};
 use std::pin::Pin;
