@@ -8,7 +8,7 @@ use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
 use crate::core::subscriber::{NoSubscriber, Subscriber};
-use core::cell::{Cell, RefCell};
+use core::cell::RefCell;
 use core::fmt;
 use core::sync::atomic::{AtomicUsize, Ordering};
 use std::any::Any;
@@ -145,44 +145,29 @@ impl Dispatch {
 
 impl Dispatch {
     // Runs a subscriber callback of a destructor. While the thread unwinds from an earlier
-    // panic, a second one would abort the process, so a panic of the subscriber is dropped
-    // there (and `otherwise` returned) while the first goes on; at any other time it
-    // propagates. Older compilers (Rust 1.63 among them) abort on a second panic even when it
-    // is caught, so a subscriber whose destructor callback started the unwinding is not called
-    // again until it ends: then the other handles and guards it unwinds through cost no abort.
+    // panic, a second one must not escape the destructor: where the compiler allows it, the
+    // subscriber is still told (close lines during a panic are useful) and a panic of it
+    // dropped while the first goes on; older compilers abort on any second panic, caught or
+    // not, so there the subscriber is not called until the unwinding ends, and spans unwound
+    // through stay open for it. At any other time a panic propagates.
     #[inline]
     fn call_from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
-        let me = self.address();
-        if thread::panicking() {
-            if UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me {
-                return otherwise;
-            }
-            return panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber())))
-                .unwrap_or(otherwise);
+        if !thread::panicking() {
+            return callback(self.subscriber());
         }
-        struct Mark(usize);
-        impl Drop for Mark {
-            fn drop(&mut self) {
-                let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
-            }
+        if !CALLS_SUBSCRIBERS_WHILE_UNWINDING {
+            return otherwise;
         }
-        let mark = Mark(me);
-        let value = callback(self.subscriber());
-        core::mem::forget(mark);
-        value
-    }
-
-    fn address(&self) -> usize {
-        self.subscriber() as *const dyn Subscriber as *const u8 as usize
+        panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber()))).unwrap_or(otherwise)
     }
 }
 
-thread_local! {
-    // The subscriber whose destructor callback panicked on this thread, while that panic may
-    // still unwind (0: none). A scope that starts forgets it: the subscriber may be gone and
-    // its address taken by another.
-    static UNWINDING_FROM: Cell<usize> = const { Cell::new(0) };
-}
+/// True when the runtime goes on calling subscribers from destructors while the thread unwinds
+/// (the `exit` of a guard, the `try_close` of a handle), catching their panics there: the
+/// compiler allows a panic to be caught while another unwinds. Older compilers abort on any
+/// second panic, so there the runtime does not call them while unwinding.
+#[doc(hidden)]
+pub const CALLS_SUBSCRIBERS_WHILE_UNWINDING: bool = cfg!(quillow_nested_panics_unwind);
 
 /// Panics of subscribers asked about callsites for every thread at once, which the registry
 /// catches so that one subscriber's panic neither aborts a thread that is unwinding nor
@@ -386,7 +371,6 @@ impl Scope {
             callsite::add_scoped(Arc::downgrade(arc)).raise_for(&[&dispatch]);
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
-        let _ = UNWINDING_FROM.try_with(|from| from.set(0));
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
         Scope { previous }
     }
