@@ -130,14 +130,6 @@ impl Dispatch {
         self.call_from_drop(|subscriber| subscriber.try_close(span), false)
     }
 
-    // True unless this is the last handle of a scoped subscriber.
-    fn is_held_elsewhere(&self) -> bool {
-        match &self.subscriber {
-            Handle::Static(_) => true,
-            Handle::Shared(subscriber) => Arc::strong_count(subscriber) > 1,
-        }
-    }
-
     pub(crate) fn current_span(&self) -> Option<(Id, &'static Metadata)> {
         self.subscriber().current_span()
     }
@@ -201,6 +193,10 @@ impl Panics {
     /// Raises again the panic of the first of `own` that panicked, unless the thread is
     /// already unwinding; the panics of other threads' subscribers are dropped, the callsites
     /// they were asked about having been left to ask on every call.
+    pub(crate) fn is_empty(&self) -> bool {
+        self.caught.is_empty()
+    }
+
     pub(crate) fn raise_for(self, own: &[&Dispatch]) {
         if thread::panicking() {
             return;
@@ -280,7 +276,7 @@ pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalD
         };
     }
     GLOBAL_STATE.store(SET, Ordering::Release);
-    callsite::rebuild_interest().raise_for(&[global()]);
+    callsite::global_changed().raise_for(&[global()]);
     Ok(())
 }
 
@@ -363,16 +359,24 @@ pub fn with_dispatch<T>(dispatch: &Dispatch, f: impl FnOnce() -> T) -> T {
 // Restores the previous default when the scope ends, also when `f` panics.
 struct Scope {
     previous: Option<Dispatch>,
+    // A subscriber of its own, which the callsites' interest takes into account while open.
+    scoped: bool,
 }
 
 impl Scope {
     fn enter(dispatch: Dispatch) -> Scope {
+        let scoped = matches!(dispatch.subscriber, Handle::Shared(_));
         if let Handle::Shared(arc) = &dispatch.subscriber {
-            callsite::add_scoped(Arc::downgrade(arc)).raise_for(&[&dispatch]);
+            let panics = callsite::enter_scoped(arc);
+            // Asked while the thread unwinds, a subscriber has no panic to raise.
+            if !panics.is_empty() && !thread::panicking() {
+                callsite::leave_scoped();
+                panics.raise_for(&[&dispatch]);
+            }
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
-        Scope { previous }
+        Scope { previous, scoped }
     }
 }
 
@@ -382,13 +386,11 @@ impl Drop for Scope {
         let ended =
             CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
         SCOPED_COUNT.fetch_sub(1, Ordering::AcqRel);
-        // Drop the scope's handle before asking the callsites again, so that a subscriber
-        // nobody holds any more no longer counts; one that its owner still holds is asked,
-        // and a panic of it reaches the owner.
-        let ended = ended.ok().flatten().filter(Dispatch::is_held_elsewhere);
-        let panics = callsite::rebuild_interest();
-        if let Some(ended) = &ended {
-            panics.raise_for(&[ended]);
+        if self.scoped {
+            callsite::leave_scoped();
         }
+        // The scope's handle goes before anything else, so that a subscriber nobody holds any
+        // more is gone when its scope ends.
+        drop(ended);
     }
 }
