@@ -162,7 +162,8 @@ log_feature_check() {
   # The generated code compiles and behaves the same with the feature on.
   cargo test -p quillow-e2e --features quillow/log --quiet || return 1
   RUSTC="$OLD_RUST/rustc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" "$OLD_RUST/cargo" test \
-    -p quillow --features log --test log_facade --test log_records --quiet || return 1
+    -p quillow --features log --test log_facade --test log_records --test log_targets --quiet ||
+    return 1
   local deps
   deps="$(cargo tree -p quillow -e normal --prefix none | sed 's/ .*//' | sort -u | tr '\n' ' ')"
   [ "$deps" = "quillow quillow-macros " ] || { echo "default dependencies: $deps"; return 1; }
