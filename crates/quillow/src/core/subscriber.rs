@@ -46,9 +46,12 @@ use crate::core::span::{Attributes, Id, Record};
 /// });
 /// ```
 pub trait Subscriber: Send + Sync + 'static {
-    /// The standing interest in a callsite, asked once when the callsite first runs and again
-    /// whenever the set of subscribers changes. The default asks [`enabled`] and answers
-    /// always or never, which suits filters that depend only on the metadata.
+    /// The standing interest in a callsite: the global subscriber is asked when the callsite
+    /// first runs and whenever it is set; a scoped one about every callsite that ran before its
+    /// scope opened (once per thread until the scopes end), while callsites that first run
+    /// during scopes ask [`enabled`] on every call. The answer is a promise about `enabled`,
+    /// which is asked whenever answers differ. The default asks [`enabled`] and answers always
+    /// or never, which suits filters that depend only on the metadata.
     ///
     /// This must not create spans or emit events itself.
     ///
