@@ -46,11 +46,11 @@ use crate::core::span::{Attributes, Id, Record};
 /// });
 /// ```
 pub trait Subscriber: Send + Sync + 'static {
-    /// The standing interest in a callsite: the global subscriber is asked when the callsite
-    /// first runs and whenever it is set; a scoped one about every callsite that ran before its
-    /// scope opened (once per thread until the scopes end), while callsites that first run
-    /// during scopes ask [`enabled`] on every call. The answer is a promise about `enabled`,
-    /// which is asked whenever answers differ. The default asks [`enabled`] and answers always
+    /// The standing interest in a callsite, asked when the callsite first runs under this
+    /// subscriber, and about every callsite when it becomes the global default or a scope of it
+    /// opens (scoped again on the same thread, it is not asked again until the cache was
+    /// rebuilt). While the live subscribers' answers differ, the callsite asks [`enabled`] on
+    /// each call. The default asks [`enabled`] and answers always
     /// or never, which suits filters that depend only on the metadata.
     ///
     /// This must not create spans or emit events itself.
