@@ -50,8 +50,8 @@ pub trait Subscriber: Send + Sync + 'static {
     /// subscriber, and about every callsite when it becomes the global default or a scope of it
     /// opens (scoped again on the same thread, it is not asked again until the cache was
     /// rebuilt). While the live subscribers' answers differ, the callsite asks [`enabled`] on
-    /// each call. The default asks [`enabled`] and answers always
-    /// or never, which suits filters that depend only on the metadata.
+    /// each call. The default asks [`enabled`] and answers always or never, which suits
+    /// filters that depend only on the metadata.
     ///
     /// This must not create spans or emit events itself.
     ///
