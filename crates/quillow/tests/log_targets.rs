@@ -92,6 +92,9 @@ fn a_million_targets_keep_bounded_metadata_and_every_record_its_target() {
     assert_eq!(kept_metadata(), TARGET_BUDGET);
     // A target kept before is still its own.
     log::warn!(target: "t3", "3");
-    assert_eq!(targets.own_metadata.load(Ordering::Relaxed), TARGET_BUDGET + 1);
+    assert_eq!(
+        targets.own_metadata.load(Ordering::Relaxed),
+        TARGET_BUDGET + 1
+    );
     assert_eq!(targets.right.load(Ordering::Relaxed), RECORDS + 1);
 }

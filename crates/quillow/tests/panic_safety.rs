@@ -210,13 +210,13 @@ fn nested_panics_can_be_caught() -> bool {
         .map_or(false, |output| output.status.success())
 }
 
-// The runtime's build script tells from the compiler's version whether it may call subscribers
-// while unwinding; a compiler it takes for a newer one than it is would abort in the cases below.
-// Where it may, a span unwound through is exited and closed as usual.
+// The runtime's build script tells from the compiler's version whether a panic can be caught
+// while another unwinds; a compiler it takes for a newer one than it is would abort in the
+// cases below. Either way a subscriber is told that the spans a panic unwinds through are
+// exited and closed.
 #[test]
-fn the_runtime_calls_subscribers_while_unwinding_only_where_that_is_safe() {
-    let calls = quillow::dispatch::CALLS_SUBSCRIBERS_WHILE_UNWINDING;
-    if calls {
+fn spans_a_panic_unwinds_through_are_exited_and_closed() {
+    if quillow::dispatch::CATCHES_PANICS_WHILE_UNWINDING {
         assert!(nested_panics_can_be_caught());
     }
     let recorder = Recorder::new();
@@ -226,13 +226,7 @@ fn the_runtime_calls_subscribers_while_unwinding_only_where_that_is_safe() {
     assert!(result.is_err());
     let actions = recorder.actions();
     for told in ["exit work", "close work"] {
-        assert_eq!(
-            actions.iter().any(|a| a == told),
-            calls,
-            "{}: {:?}",
-            told,
-            actions
-        );
+        assert!(actions.iter().any(|a| a == told), "{}: {:?}", told, actions);
     }
 }
 
@@ -271,24 +265,24 @@ fn assert_first_panic_comes_out(cases: &[&'static [&'static str]], then_panic: b
 #[test]
 fn a_panic_in_a_callback_while_unwinding_leaves_the_first_panic() {
     // Callbacks that run while the work's panic unwinds: the scope's end asks none, the
-    // guard's exit and the handles' closing are told where the compiler lets their panics be
-    // caught, and not called at all where it does not.
-    assert_first_panic_comes_out(
-        &[
-            &["register_callsite"],
-            &["max_level_hint"],
-            &["enabled"],
-            &["exit"],
-            &["try_close"],
-        ],
-        true,
-    );
+    // guard's exit and the handles' closing are told, and their panics dropped where the
+    // compiler can catch a panic while another unwinds; elsewhere any second panic aborts, so
+    // a subscriber that panics in those would abort whatever the runtime did.
+    let mut cases: Vec<&'static [&'static str]> =
+        vec![&["register_callsite"], &["max_level_hint"], &["enabled"]];
+    if nested_panics_can_be_caught() {
+        cases.extend([&["exit"] as &[&str], &["try_close"]]);
+    } else {
+        eprintln!("a panic caught while unwinding aborts here: exit and try_close not tested");
+    }
+    assert_first_panic_comes_out(&cases, true);
 }
 
 #[test]
 fn a_subscriber_that_panics_again_while_its_panic_unwinds_leaves_the_first() {
     // The first panic starts in a callback outside any destructor, the second in the guard's
-    // exit or a handle's closing on the way out.
+    // exit or a handle's closing on the way out: where the compiler cannot catch the second,
+    // the subscriber is not called again while its panic unwinds.
     let mut cases: Vec<&'static [&'static str]> = Vec::new();
     for &first in &["event", "record", "clone_span", "enter"] {
         for &again in &["exit", "try_close"] {

@@ -8,7 +8,7 @@ use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
 use crate::core::subscriber::{NoSubscriber, Subscriber};
-use core::cell::RefCell;
+use core::cell::{Cell, RefCell};
 use core::fmt;
 use core::sync::atomic::{AtomicUsize, Ordering};
 use std::any::Any;
@@ -93,27 +93,27 @@ impl Dispatch {
     }
 
     pub(crate) fn enabled(&self, metadata: &Metadata) -> bool {
-        self.subscriber().enabled(metadata)
+        self.call(|subscriber| subscriber.enabled(metadata))
     }
 
     pub(crate) fn new_span(&self, attributes: &Attributes<'_>) -> Id {
-        self.subscriber().new_span(attributes)
+        self.call(|subscriber| subscriber.new_span(attributes))
     }
 
     pub(crate) fn record(&self, span: &Id, values: &Record<'_>) {
-        self.subscriber().record(span, values)
+        self.call(|subscriber| subscriber.record(span, values))
     }
 
     pub(crate) fn record_follows_from(&self, span: &Id, follows: &Id) {
-        self.subscriber().record_follows_from(span, follows)
+        self.call(|subscriber| subscriber.record_follows_from(span, follows))
     }
 
     pub(crate) fn event(&self, event: &Event<'_>) {
-        self.subscriber().event(event)
+        self.call(|subscriber| subscriber.event(event))
     }
 
     pub(crate) fn enter(&self, span: &Id) {
-        self.subscriber().enter(span)
+        self.call(|subscriber| subscriber.enter(span))
     }
 
     // Called from guards' destructors: see `call_from_drop`.
@@ -122,7 +122,7 @@ impl Dispatch {
     }
 
     pub(crate) fn clone_span(&self, span: &Id) -> Id {
-        self.subscriber().clone_span(span)
+        self.call(|subscriber| subscriber.clone_span(span))
     }
 
     // Called from span handles' destructors: see `call_from_drop`.
@@ -131,35 +131,73 @@ impl Dispatch {
     }
 
     pub(crate) fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        self.subscriber().current_span()
+        self.call(|subscriber| subscriber.current_span())
     }
 }
 
 impl Dispatch {
+    // Runs a callback of the subscriber. Where the compiler aborts on any second panic, a
+    // panic of it marks it, so that `call_from_drop` leaves it alone while that panic unwinds;
+    // the mark costs nothing unless the callback unwinds.
+    #[inline(always)]
+    fn call<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T) -> T {
+        #[cfg(not(quillow_nested_panics_unwind))]
+        let mark = UnwindingFrom(self.address());
+        let value = callback(self.subscriber());
+        #[cfg(not(quillow_nested_panics_unwind))]
+        core::mem::forget(mark);
+        value
+    }
+
     // Runs a subscriber callback of a destructor. While the thread unwinds from an earlier
-    // panic, a second one must not escape the destructor: where the compiler allows it, the
-    // subscriber is still told (close lines during a panic are useful) and a panic of it
-    // dropped while the first goes on; older compilers abort on any second panic, caught or
-    // not, so there the subscriber is not called until the unwinding ends, and spans unwound
-    // through stay open for it. At any other time a panic propagates.
+    // panic, a second one must not escape the destructor, so it is caught and dropped while
+    // the first goes on (and `otherwise` returned); at any other time it propagates. Older
+    // compilers abort on a second panic even when it is caught, so there a subscriber whose
+    // own panic is unwinding is not called again until it ends: then the other handles and
+    // guards it unwinds through cost no abort. Other subscribers are still told, as they are
+    // when the panic came from elsewhere: close lines during a panic are useful.
     #[inline]
     fn call_from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
         if !thread::panicking() {
-            return callback(self.subscriber());
+            return self.call(callback);
         }
-        if !CALLS_SUBSCRIBERS_WHILE_UNWINDING {
+        let me = self.address();
+        if !CATCHES_PANICS_WHILE_UNWINDING && UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me
+        {
             return otherwise;
         }
         panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber()))).unwrap_or(otherwise)
     }
+
+    fn address(&self) -> usize {
+        self.subscriber() as *const dyn Subscriber as *const u8 as usize
+    }
 }
 
-/// True when the runtime goes on calling subscribers from destructors while the thread unwinds
-/// (the `exit` of a guard, the `try_close` of a handle), catching their panics there: the
-/// compiler allows a panic to be caught while another unwinds. Older compilers abort on any
-/// second panic, so there the runtime does not call them while unwinding.
+// Marks the subscriber at this address as the one whose panic unwinds, when dropped.
+#[cfg(not(quillow_nested_panics_unwind))]
+struct UnwindingFrom(usize);
+
+#[cfg(not(quillow_nested_panics_unwind))]
+impl Drop for UnwindingFrom {
+    fn drop(&mut self) {
+        let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
+    }
+}
+
+thread_local! {
+    // The subscriber whose callback panicked on this thread, while that panic may still unwind
+    // (0: none). A scope that starts forgets it: the subscriber may be gone and its address
+    // taken by another.
+    static UNWINDING_FROM: Cell<usize> = const { Cell::new(0) };
+}
+
+/// True when a subscriber's panic in a destructor callback (a guard's `exit`, a handle's
+/// `try_close`) can be caught while the thread unwinds from another: the compiler allows it.
+/// Older compilers abort on any second panic, so there the runtime does not call a subscriber
+/// again while its own panic unwinds.
 #[doc(hidden)]
-pub const CALLS_SUBSCRIBERS_WHILE_UNWINDING: bool = cfg!(quillow_nested_panics_unwind);
+pub const CATCHES_PANICS_WHILE_UNWINDING: bool = cfg!(quillow_nested_panics_unwind);
 
 /// Panics of subscribers asked about callsites for every thread at once, which the registry
 /// catches so that one subscriber's panic neither aborts a thread that is unwinding nor
@@ -205,7 +243,8 @@ impl Panics {
             .caught
             .into_iter()
             .find(|(dispatch, _)| own.iter().any(|own| own.is(dispatch)));
-        if let Some((_, payload)) = mine {
+        if let Some((dispatch, payload)) = mine {
+            let _ = UNWINDING_FROM.try_with(|from| from.set(dispatch.address()));
             panic::resume_unwind(payload);
         }
     }
@@ -375,6 +414,7 @@ impl Scope {
             }
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
+        let _ = UNWINDING_FROM.try_with(|from| from.set(0));
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
         Scope { previous, scoped }
     }
