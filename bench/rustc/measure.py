@@ -73,7 +73,7 @@ def noop_runtime(dest):
     manifest = manifest.replace('path = "../.."', 'path = "{}"'.format(ROOT))
     manifest += '\n[lib]\nname = "quillow"\npath = "src/lib.rs"\n'
     (dest / "Cargo.toml").write_text(manifest)
-    macros = dest / "src" / "macros.rs"
+    macros = dest / "src" / "core" / "macros.rs"
     text = macros.read_text()
     for name in ("span", "event"):
         text, n = re.subn(r"macro_rules! {} \{{".format(name), "macro_rules! __measured_{} {{".format(name), text)
