@@ -7,27 +7,10 @@
 #[path = "support/scaling.rs"]
 mod scaling;
 
-use quillow::span::{Attributes, Id, Record};
-use quillow::{Event, LevelFilter, Metadata, Subscriber};
+#[path = "support/quiet.rs"]
+mod quiet;
 
-struct Quiet;
-
-impl Subscriber for Quiet {
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        *metadata.level() <= LevelFilter::INFO
-    }
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(LevelFilter::INFO)
-    }
-    fn new_span(&self, _: &Attributes<'_>) -> Id {
-        Id::from_u64(1)
-    }
-    fn record(&self, _: &Id, _: &Record<'_>) {}
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
-    fn event(&self, _: &Event<'_>) {}
-    fn enter(&self, _: &Id) {}
-    fn exit(&self, _: &Id) {}
-}
+use quiet::Quiet;
 
 const TARGETS: [&str; 8] = [
     "app::db",

@@ -6,31 +6,14 @@
 #[path = "support/scaling.rs"]
 mod scaling;
 
+#[path = "support/quiet.rs"]
+mod quiet;
+
+use quiet::Quiet;
 use quillow::field::FieldSet;
-use quillow::span::{Attributes, Id, Record};
-use quillow::{Callsite, Event, Kind, Level, LevelFilter, Metadata, Subscriber};
+use quillow::{Callsite, Kind, Level, Metadata};
 
 const CALLSITES: usize = 5_000;
-
-// Wants INFO and less verbose, and does nothing with what it gets.
-struct Quiet;
-
-impl Subscriber for Quiet {
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        *metadata.level() <= LevelFilter::INFO
-    }
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(LevelFilter::INFO)
-    }
-    fn new_span(&self, _: &Attributes<'_>) -> Id {
-        Id::from_u64(1)
-    }
-    fn record(&self, _: &Id, _: &Record<'_>) {}
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
-    fn event(&self, _: &Event<'_>) {}
-    fn enter(&self, _: &Id) {}
-    fn exit(&self, _: &Id) {}
-}
 
 // Registers `count` callsites of alternating levels, as a program with that many spans and
 // events has once each of them ran.
