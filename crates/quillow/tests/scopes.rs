@@ -8,9 +8,10 @@ use quillow::{Dispatch, Event, Interest, Level, LevelFilter, Metadata, Subscribe
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Arc;
 
-// A recorder that counts how often it is asked about a callsite.
+// A recorder that counts how often it is asked about a callsite, and whether it wants one.
 struct Counting {
     asked: Arc<AtomicUsize>,
+    enabled: Arc<AtomicUsize>,
     inner: Recorder,
 }
 
@@ -20,6 +21,7 @@ impl Subscriber for Counting {
         self.inner.register_callsite(metadata)
     }
     fn enabled(&self, metadata: &Metadata) -> bool {
+        self.enabled.fetch_add(1, Ordering::SeqCst);
         self.inner.enabled(metadata)
     }
     fn max_level_hint(&self) -> Option<LevelFilter> {
@@ -60,6 +62,7 @@ fn scopes_ask_a_subscriber_once_and_the_cache_narrows_after_them() {
     let recorder = Recorder::new();
     let dispatch = Dispatch::new(Counting {
         asked: asked.clone(),
+        enabled: Arc::new(AtomicUsize::new(0)),
         inner: recorder.clone(),
     });
     quillow::dispatch::with_dispatch(&dispatch, emit);
@@ -84,4 +87,20 @@ fn scopes_ask_a_subscriber_once_and_the_cache_narrows_after_them() {
     quillow::dispatch::with_dispatch(&dispatch, emit);
     assert!(asked.load(Ordering::SeqCst) > first);
     assert_eq!(recorder.events().len(), 102);
+
+    // A program that runs under one scope: a callsite that first runs inside it, and that its
+    // subscriber does not want, is skipped without asking it each time.
+    let enabled = Arc::new(AtomicUsize::new(0));
+    let only = Counting {
+        asked: Arc::new(AtomicUsize::new(0)),
+        enabled: enabled.clone(),
+        inner: Recorder::with_max_level(LevelFilter::INFO),
+    };
+    quillow::with_default(only, || {
+        for _ in 0..100 {
+            quillow::event!(Level::DEBUG, "not wanted");
+        }
+    });
+    let asked = enabled.load(Ordering::SeqCst);
+    assert!(asked <= 2, "enabled asked {} times for 100 calls", asked);
 }

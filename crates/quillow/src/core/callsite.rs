@@ -236,8 +236,10 @@ fn is_enabled_slow(callsite: Registered, state: u8) -> bool {
 static OPEN_SCOPES: AtomicUsize = AtomicUsize::new(0);
 static WIDENED: AtomicBool = AtomicBool::new(false);
 static CHANGES: AtomicUsize = AtomicUsize::new(0);
-// How often the interests were narrowed: a subscriber widened them for good until the next.
-static NARROWINGS: AtomicUsize = AtomicUsize::new(0);
+// Counts what a subscriber's widening does not cover: narrowing the interests, and a callsite
+// registered with an exact answer while they were widened. Until it changes, a subscriber that
+// widened them needs not do so again.
+static EPOCH: AtomicUsize = AtomicUsize::new(0);
 
 // The registered callsites, newest first: pushed under the lock, read without it.
 struct Node {
@@ -273,9 +275,10 @@ impl Drop for Changing {
 }
 
 // Adds the callsite to the registry and computes its interest; under the registry lock so
-// that a concurrent narrowing cannot be overwritten with a stale answer. While scoped
-// subscribers may be in use it asks the global and the current one, and leaves the rest to
-// each call.
+// that a concurrent narrowing cannot be overwritten with a stale answer. It asks the global
+// subscriber and those of this thread's open scopes: where those are all the open scopes, the
+// answer is exact (a program that runs under one long scope keeps cheap disabled callsites);
+// while other threads have scopes open, each call asks the current subscriber.
 //
 // A subscriber that emits an event from `register_callsite` reaches this again on the
 // same thread; that callsite then stays unknown and is asked about on every call until
@@ -287,29 +290,33 @@ fn register(callsite: Registered) -> Interest {
         return Interest::sometimes();
     }
     let mut panics = Panics::default();
-    let registered = dispatch::get_default(|current| {
-        with_registry(|| {
-            let state = callsite.interest.load(Ordering::Relaxed);
-            if state != UNKNOWN {
-                return Interest(state);
-            }
-            let _changing = Changing::start();
-            let node = Box::leak(Box::new(Node {
-                callsite,
-                next: CALLSITES.load(Ordering::Relaxed),
-            }));
-            CALLSITES.store(node, Ordering::Release);
-            let global = dispatch::global();
-            let mut interest = ask(global, callsite.metadata, &mut panics);
-            if !current.is(global) {
-                interest = interest.and(ask(current, callsite.metadata, &mut panics));
-            }
-            if OPEN_SCOPES.load(Ordering::SeqCst) > 0 || WIDENED.load(Ordering::SeqCst) {
-                interest = Interest::sometimes();
-            }
-            callsite.interest.store(interest.0, Ordering::Relaxed);
-            interest
-        })
+    let registered = with_registry(|| {
+        let state = callsite.interest.load(Ordering::Relaxed);
+        if state != UNKNOWN {
+            return Interest(state);
+        }
+        let _changing = Changing::start();
+        let node = Box::leak(Box::new(Node {
+            callsite,
+            next: CALLSITES.load(Ordering::Relaxed),
+        }));
+        CALLSITES.store(node, Ordering::Release);
+        let global = dispatch::global();
+        let mut interest = ask(global, callsite.metadata, &mut panics);
+        let own = OWN_SCOPES.try_with(|own| own.borrow().clone()).ok();
+        for scoped in own.iter().flatten().filter(|scoped| !scoped.is(global)) {
+            interest = interest.and(ask(scoped, callsite.metadata, &mut panics));
+        }
+        let open = OPEN_SCOPES.load(Ordering::SeqCst);
+        if own.map_or(true, |own| own.len() != open) {
+            interest = Interest::sometimes();
+        } else if WIDENED.load(Ordering::SeqCst) {
+            // A subscriber that widened the interests earlier was not asked about this
+            // one: scoped again, it must be.
+            EPOCH.fetch_add(1, Ordering::SeqCst);
+        }
+        callsite.interest.store(interest.0, Ordering::Relaxed);
+        interest
     });
     dispatch::get_default(|current| panics.raise_for(&[current]));
     registered.unwrap_or_else(Interest::sometimes)
@@ -328,8 +335,10 @@ static REGISTRY: Mutex<()> = Mutex::new(());
 
 thread_local! {
     static IN_REGISTRY: Cell<bool> = const { Cell::new(false) };
-    // The subscriber that this thread last widened the interests for, and the narrowing count
-    // then: scoping it again before the next narrowing asks nothing.
+    // The subscribers of this thread's open scopes, innermost last.
+    static OWN_SCOPES: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
+    // The subscriber that this thread last widened the interests for, and the epoch then:
+    // scoping it again in the same epoch asks nothing.
     static LAST_WIDENED: RefCell<Option<(Weak<dyn Subscriber>, usize)>> = const { RefCell::new(None) };
 }
 
@@ -374,14 +383,15 @@ fn with_registry<R>(f: impl FnOnce() -> R) -> Option<R> {
 /// Makes a newly scoped subscriber known: widens the interests by its answers, unless this
 /// thread did so since they were last narrowed. Call [`leave_scoped`] when the scope ends.
 pub(crate) fn enter_scoped(subscriber: &Arc<dyn Subscriber>) -> Panics {
+    let dispatch = Dispatch::from_arc(subscriber.clone());
+    let _ = OWN_SCOPES.try_with(|own| own.borrow_mut().push(dispatch.clone()));
     OPEN_SCOPES.fetch_add(1, Ordering::SeqCst);
     let mut panics = Panics::default();
     let before = CHANGES.load(Ordering::SeqCst);
-    let narrowings = NARROWINGS.load(Ordering::SeqCst);
-    if before % 2 == 0 && widened_for(subscriber, narrowings) {
+    let epoch = EPOCH.load(Ordering::SeqCst);
+    if before % 2 == 0 && widened_for(subscriber, epoch) {
         return panics;
     }
-    let dispatch = Dispatch::from_arc(subscriber.clone());
     widen(&dispatch, &mut panics);
     if before % 2 == 1 || CHANGES.load(Ordering::SeqCst) != before {
         // A registration or narrowing stored interests beside this widening: widen again
@@ -392,7 +402,7 @@ pub(crate) fn enter_scoped(subscriber: &Arc<dyn Subscriber>) -> Panics {
     }
     if panics.is_empty() {
         let _ = LAST_WIDENED.try_with(|last| {
-            *last.borrow_mut() = Some((Arc::downgrade(subscriber), narrowings));
+            *last.borrow_mut() = Some((Arc::downgrade(subscriber), epoch));
         });
     }
     panics
@@ -401,14 +411,14 @@ pub(crate) fn enter_scoped(subscriber: &Arc<dyn Subscriber>) -> Panics {
 /// The end of a scope that `enter_scoped` started.
 pub(crate) fn leave_scoped() {
     OPEN_SCOPES.fetch_sub(1, Ordering::SeqCst);
+    let _ = OWN_SCOPES.try_with(|own| own.borrow_mut().pop());
 }
 
-fn widened_for(subscriber: &Arc<dyn Subscriber>, narrowings: usize) -> bool {
+fn widened_for(subscriber: &Arc<dyn Subscriber>, epoch: usize) -> bool {
     LAST_WIDENED
         .try_with(|last| match &*last.borrow() {
             Some((known, at)) => {
-                *at == narrowings
-                    && known.as_ptr() as *const u8 == Arc::as_ptr(subscriber) as *const u8
+                *at == epoch && known.as_ptr() as *const u8 == Arc::as_ptr(subscriber) as *const u8
             }
             None => false,
         })
@@ -482,7 +492,7 @@ fn narrow(panics: &mut Panics) -> bool {
     });
     LevelFilter::set_current(hint.unwrap_or(LevelFilter::TRACE));
     WIDENED.store(false, Ordering::SeqCst);
-    NARROWINGS.fetch_add(1, Ordering::SeqCst);
+    EPOCH.fetch_add(1, Ordering::SeqCst);
     // A scope opened by a subscriber called here, on this thread, cannot have widened again
     // under the lock: leave every callsite to ask.
     if OPEN_SCOPES.load(Ordering::SeqCst) != 0 {
