@@ -89,7 +89,8 @@ fn scopes_ask_a_subscriber_once_and_the_cache_narrows_after_them() {
     assert_eq!(recorder.events().len(), 102);
 
     // A program that runs under one scope: a callsite that first runs inside it, and that its
-    // subscriber does not want, is skipped without asking it each time.
+    // subscriber does not want, is skipped without asking it each time. (A span: with the
+    // `log` feature, the default without a subscriber asks about each event.)
     let enabled = Arc::new(AtomicUsize::new(0));
     let only = Counting {
         asked: Arc::new(AtomicUsize::new(0)),
@@ -98,7 +99,7 @@ fn scopes_ask_a_subscriber_once_and_the_cache_narrows_after_them() {
     };
     quillow::with_default(only, || {
         for _ in 0..100 {
-            quillow::event!(Level::DEBUG, "not wanted");
+            assert!(quillow::span!(Level::DEBUG, "not wanted").is_disabled());
         }
     });
     let asked = enabled.load(Ordering::SeqCst);
