@@ -102,7 +102,7 @@ package_check() {
 
   files="$(cd "$ROOT" && cargo package -p quillow --list --allow-dirty 2>/dev/null)" || return 1
   check_packed_files quillow \
-    '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|LICENSE-(MIT|APACHE)|src/.+\.(rs|md)|tests/.+\.rs|examples/.+\.rs)$' \
+    '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|LICENSE-(MIT|APACHE)|build\.rs|src/.+\.(rs|md)|tests/.+\.rs|examples/.+\.rs)$' \
     with-tests README.md LICENSE-MIT LICENSE-APACHE src/lib.rs src/instrument.md <<<"$files" || return 1
   mkdir "$tmp/quillow"
   grep -Ev '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json)$' <<<"$files" |
@@ -162,7 +162,8 @@ log_feature_check() {
   # The generated code compiles and behaves the same with the feature on.
   cargo test -p quillow-e2e --features quillow/log --quiet || return 1
   RUSTC="$OLD_RUST/rustc" CARGO_TARGET_DIR="$CARGO_TARGET_DIR/rust-1.63" "$OLD_RUST/cargo" test \
-    -p quillow --features log --test log_facade --test log_records --quiet || return 1
+    -p quillow --features log --test log_facade --test log_records --test log_targets --quiet ||
+    return 1
   local deps
   deps="$(cargo tree -p quillow -e normal --prefix none | sed 's/ .*//' | sort -u | tr '\n' ' ')"
   [ "$deps" = "quillow quillow-macros " ] || { echo "default dependencies: $deps"; return 1; }

@@ -4,8 +4,10 @@
 //!
 //! `cargo run --release -p quillow --example span_bench [iterations]`
 
-use quillow::span::{Attributes, Id, Record};
-use quillow::{Event, Level, LevelFilter, Metadata, Subscriber};
+#[path = "support/quiet.rs"]
+mod quiet;
+
+use quiet::Quiet;
 use std::time::Instant;
 
 // A barrier against constant folding that also builds with compilers older than
@@ -56,26 +58,6 @@ fn with_unchecked_span(x: u64) -> u64 {
     let span = ::quillow::span!(target: module_path!(), ::quillow::Level::INFO, "plain", x = x,);
     let _entered = span.enter();
     x.wrapping_mul(0x9E37_79B9_7F4A_7C15).rotate_left(17) ^ x
-}
-
-// Wants INFO and less verbose levels, and does nothing with them.
-struct NoOp;
-
-impl Subscriber for NoOp {
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        *metadata.level() <= Level::INFO
-    }
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(LevelFilter::INFO)
-    }
-    fn new_span(&self, _: &Attributes<'_>) -> Id {
-        Id::from_u64(1)
-    }
-    fn record(&self, _: &Id, _: &Record<'_>) {}
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
-    fn event(&self, _: &Event<'_>) {}
-    fn enter(&self, _: &Id) {}
-    fn exit(&self, _: &Id) {}
 }
 
 // Nanoseconds per call of one run of `f` over `iterations` inputs.
@@ -141,7 +123,7 @@ fn main() {
         iterations,
     );
 
-    quillow::set_global_default(NoOp).expect("the benchmark sets the only global default");
+    quillow::set_global_default(Quiet).expect("the benchmark sets the only global default");
     println!("with a no-op subscriber that wants INFO:");
     compare(
         &[

@@ -19,8 +19,10 @@ use crate::core::field::{display, FieldSet, Value, ValueSet};
 use crate::core::level::Level;
 use crate::core::log_fallback::{crossing, FALLBACK};
 use crate::core::metadata::{Kind, Metadata};
+use std::cell::RefCell;
 use std::collections::HashMap;
-use std::sync::Mutex;
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::RwLock;
 
 #[doc(hidden)]
 pub use crate::core::log_fallback::log_enabled;
@@ -30,6 +32,12 @@ pub use crate::core::log_fallback::{from_log_level, to_log_level};
 /// installs a `log` logger and lets every level through to it, so that the subscriber's
 /// filter decides. Each record becomes an event of its target and level whose `message` is
 /// the record's text. Records logged while no quillow subscriber is installed are dropped.
+///
+/// Each target gets metadata of its own, made once and kept, for the first
+/// [`TARGET_BUDGET`] distinct targets: enough for the modules of a program. A program that
+/// makes targets up at run time would otherwise keep one per record; past the budget, a record
+/// of a new target becomes an event of the target [`OVERFLOW_TARGET`] (filters see that one),
+/// with the record's own target in the field `log.target`.
 ///
 /// # Errors
 ///
@@ -43,52 +51,145 @@ pub fn collect_log_records() -> Result<(), log::SetLoggerError> {
 
 struct Collector;
 
-const FIELDS: &[&str] = &["message"];
+/// How many distinct targets get metadata of their own.
+pub const TARGET_BUDGET: usize = 1024;
 
-// One metadata per target and level seen, made once and kept, as callsites are: the set of
-// targets is that of the modules that log, which is bounded.
-fn metadata_of(target: &str, level: Level) -> &'static Metadata {
-    static KNOWN: Mutex<Option<HashMap<(String, Level), &'static Metadata>>> = Mutex::new(None);
-    let mut known = KNOWN
-        .lock()
-        .unwrap_or_else(|poisoned| poisoned.into_inner());
-    let known = known.get_or_insert_with(HashMap::new);
-    if let Some(metadata) = known.get(&(target.to_owned(), level)) {
-        return metadata;
-    }
-    let name: &'static str = "log record";
-    let leaked_target: &'static str = Box::leak(target.to_owned().into_boxed_str());
-    let metadata: &'static Metadata = Box::leak(Box::new(Metadata::new(
-        name,
-        leaked_target,
+/// The target of records whose own target came past the [`TARGET_BUDGET`].
+pub const OVERFLOW_TARGET: &str = "log";
+
+const FIELDS: &[&str] = &["message"];
+const OVERFLOW_FIELDS: &[&str] = &["message", "log.target"];
+
+// The metadata of one target, by level (ERROR first).
+type ByLevel = [Option<&'static Metadata>; 5];
+
+// The targets seen, shared by all threads; written only when a target or level is new.
+static SHARED: RwLock<Option<HashMap<&'static str, ByLevel>>> = RwLock::new(None);
+
+// How many metadata the shared table made and keeps.
+static KEPT: AtomicUsize = AtomicUsize::new(0);
+
+thread_local! {
+    // What this thread found in the shared table, so that a record of a known target takes
+    // no lock; at most TARGET_BUDGET entries, like the table.
+    static SEEN: RefCell<HashMap<&'static str, ByLevel>> = RefCell::new(HashMap::new());
+}
+
+const fn overflow(level: Level) -> Metadata {
+    Metadata::new(
+        "log record",
+        OVERFLOW_TARGET,
         level,
         None,
         None,
         None,
-        FieldSet::new(FIELDS),
+        FieldSet::new(OVERFLOW_FIELDS),
         Kind::Event,
-    )));
-    known.insert((target.to_owned(), level), metadata);
-    metadata
+    )
+}
+
+static OVERFLOW: [Metadata; 5] = [
+    overflow(Level::ERROR),
+    overflow(Level::WARN),
+    overflow(Level::INFO),
+    overflow(Level::DEBUG),
+    overflow(Level::TRACE),
+];
+
+/// The number of metadata that the collector keeps for the targets it saw; at most five per
+/// target (one per level) and [`TARGET_BUDGET`] targets.
+#[doc(hidden)]
+pub fn kept_metadata() -> usize {
+    KEPT.load(Ordering::Relaxed)
+}
+
+// The metadata of records of `target` and `level`: the target's own, or past the budget the
+// shared one of the level, which then carries the target as a field (true then).
+fn metadata_of(target: &str, level: log::Level) -> (&'static Metadata, bool) {
+    let index = level as usize - 1;
+    let cached = SEEN
+        .try_with(|seen| seen.borrow().get(target).and_then(|levels| levels[index]))
+        .ok()
+        .flatten();
+    if let Some(metadata) = cached {
+        return (metadata, false);
+    }
+    match shared_metadata_of(target, level) {
+        Some((key, metadata)) => {
+            let _ = SEEN.try_with(|seen| {
+                let mut seen = seen.borrow_mut();
+                if seen.len() < TARGET_BUDGET || seen.contains_key(key) {
+                    seen.entry(key).or_insert([None; 5])[index] = Some(metadata);
+                }
+            });
+            (metadata, false)
+        }
+        None => (&OVERFLOW[index], true),
+    }
+}
+
+// Looks the target up in the shared table, adding it while the budget allows.
+fn shared_metadata_of(
+    target: &str,
+    level: log::Level,
+) -> Option<(&'static str, &'static Metadata)> {
+    let index = level as usize - 1;
+    {
+        let shared = SHARED
+            .read()
+            .unwrap_or_else(|poisoned| poisoned.into_inner());
+        if let Some((key, levels)) = shared.as_ref().and_then(|t| t.get_key_value(target)) {
+            if let Some(metadata) = levels[index] {
+                return Some((key, metadata));
+            }
+        } else if shared.as_ref().map_or(0, HashMap::len) >= TARGET_BUDGET {
+            return None;
+        }
+    }
+    let mut shared = SHARED
+        .write()
+        .unwrap_or_else(|poisoned| poisoned.into_inner());
+    let shared = shared.get_or_insert_with(HashMap::new);
+    let key = match shared.get_key_value(target) {
+        Some((key, _)) => *key,
+        None if shared.len() >= TARGET_BUDGET => return None,
+        None => Box::leak(target.to_owned().into_boxed_str()),
+    };
+    let levels = shared.entry(key).or_insert([None; 5]);
+    let metadata = *levels[index].get_or_insert_with(|| {
+        KEPT.fetch_add(1, Ordering::Relaxed);
+        Box::leak(Box::new(Metadata::new(
+            "log record",
+            key,
+            from_log_level(level),
+            None,
+            None,
+            None,
+            FieldSet::new(FIELDS),
+            Kind::Event,
+        )))
+    });
+    Some((key, metadata))
 }
 
 impl log::Log for Collector {
     fn enabled(&self, metadata: &log::Metadata<'_>) -> bool {
-        let level = from_log_level(metadata.level());
-        dispatch::get_default(|current| {
-            !current.is(&FALLBACK) && current.enabled(metadata_of(metadata.target(), level))
-        })
+        let (known, _) = metadata_of(metadata.target(), metadata.level());
+        dispatch::get_default(|current| !current.is(&FALLBACK) && current.enabled(known))
     }
 
     fn log(&self, record: &log::Record<'_>) {
         crossing(|| {
-            let metadata = metadata_of(record.target(), from_log_level(record.level()));
+            let (metadata, overflowed) = metadata_of(record.target(), record.level());
             dispatch::get_default(|current| {
                 if current.is(&FALLBACK) || !current.enabled(metadata) {
                     return;
                 }
                 let message = display(record.args());
-                let values: [Option<&dyn Value>; 1] = [Some(&message)];
+                let target = record.target();
+                let target_field: Option<&dyn Value> =
+                    if overflowed { Some(&target) } else { None };
+                let values: [Option<&dyn Value>; 2] = [Some(&message), target_field];
                 Event::dispatch(metadata, &ValueSet::new(*metadata.fields(), &values));
             })
         })

@@ -133,7 +133,7 @@ fn span_metadata_reads_back_as_given() {
     assert!(first.is_some() && first != fields.field_at(0));
 }
 
-// Keeps the metadata of every event it sees.
+// Keeps the metadata of every span and event it sees.
 #[derive(Clone, Default)]
 struct Events(Arc<Mutex<Vec<&'static Metadata>>>);
 
@@ -144,7 +144,8 @@ impl Subscriber for Events {
     fn enabled(&self, _: &Metadata) -> bool {
         true
     }
-    fn new_span(&self, _: &Attributes<'_>) -> Id {
+    fn new_span(&self, span: &Attributes<'_>) -> Id {
+        self.0.lock().unwrap().push(span.metadata());
         Id::from_u64(1)
     }
     fn record(&self, _: &Id, _: &Record<'_>) {}
@@ -175,6 +176,38 @@ fn event_metadata_is_named_by_its_location() {
         let name = format!("event {}:{}", file!(), lines[i]);
         let want = expected("", targets[i], levels[i], lines[i], names[i], Kind::Event);
         assert_eq!(describe(seen[i]), Described { name, ..want });
+    }
+}
+
+#[quillow::instrument]
+fn with_parameters(a: u8, b: u8) {}
+
+// A list that ends with a comma, or the one the attribute writes for a function's
+// parameters, declares exactly its fields: a trailing comma adds no field named "".
+#[test]
+fn trailing_commas_declare_no_field() {
+    let seen = Events::default();
+    quillow::with_default(seen.clone(), || {
+        with_parameters(1, 2);
+        quillow::span!(Level::INFO, "s", a = 1, b = 2,);
+        quillow::event!(Level::INFO, a = 1, b = 2,);
+        quillow::span!(Level::INFO, "s", a = 1, b = %2, c = ?3,);
+        quillow::event!(Level::INFO, a = 1, b = 2, "text {}", 3,);
+    });
+    let seen = seen.0.lock().unwrap();
+    let wanted: [&[&str]; 5] = [
+        &["a", "b"],
+        &["a", "b"],
+        &["a", "b"],
+        &["a", "b", "c"],
+        &["a", "b", "message"],
+    ];
+    assert_eq!(seen.len(), wanted.len());
+    for (metadata, names) in seen.iter().zip(wanted) {
+        let described = describe(metadata);
+        let fields: Vec<_> = described.fields.iter().map(|(_, name)| name).collect();
+        assert_eq!(fields, names, "{:?}", metadata);
+        assert_eq!(metadata.fields().len(), names.len());
     }
 }
 

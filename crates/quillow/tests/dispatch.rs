@@ -132,3 +132,40 @@ fn level_enabled_reflects_the_live_subscribers() {
         assert!(quillow::level_enabled!(Level::ERROR));
     });
 }
+
+// Threads open scopes of subscribers that want a callsite and of others that do not, all at
+// once and over and over, while the cache widens and narrows around them: each subscriber
+// gets exactly what it wants.
+#[test]
+fn every_thread_s_scoped_subscriber_gets_what_it_wants_while_scopes_come_and_go() {
+    fn busy() -> bool {
+        quillow::event!(Level::INFO, "busy");
+        !quillow::span!(Level::INFO, "busy").is_disabled()
+    }
+    const THREADS: usize = 8;
+    const ROUNDS: usize = 300;
+    let start = Barrier::new(THREADS);
+    thread::scope(|scope| {
+        for index in 0..THREADS {
+            let start = &start;
+            scope.spawn(move || {
+                let wants = index % 2 == 0;
+                let level = if wants {
+                    LevelFilter::INFO
+                } else {
+                    LevelFilter::WARN
+                };
+                start.wait();
+                for round in 0..ROUNDS {
+                    let recorder = Recorder::with_max_level(level);
+                    let enabled = quillow::with_default(recorder.clone(), busy);
+                    assert_eq!(enabled, wants, "thread {} round {}", index, round);
+                    assert_eq!(recorder.events().len(), usize::from(wants));
+                    // Outside any scope of this thread nothing is recorded, and the call may
+                    // narrow the cache while the other threads' scopes come and go.
+                    assert!(!busy(), "thread {} round {}", index, round);
+                }
+            });
+        }
+    });
+}

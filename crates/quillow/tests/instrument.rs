@@ -176,3 +176,38 @@ where
 {
     std::thread::spawn(move || block_on(future)).join().unwrap()
 }
+
+// Logs from its destructor, as a local that cleans up after a cancelled request does.
+struct LogsWhenDropped;
+
+impl Drop for LogsWhenDropped {
+    fn drop(&mut self) {
+        quillow::event!(Level::INFO, "cleanup");
+    }
+}
+
+// A future dropped before it completes drops its locals inside its span, pinned where it is.
+#[test]
+fn a_future_dropped_before_it_completes_drops_its_contents_inside_the_span() {
+    let recorder = Recorder::new();
+    quillow::with_default(recorder.clone(), || {
+        let outer = quillow::span!(Level::INFO, "outer");
+        let _entered = outer.enter();
+        let future = async {
+            let _cleanup = LogsWhenDropped;
+            std::future::pending::<()>().await;
+        };
+        let mut future = Box::pin(future.instrument(quillow::span!(Level::INFO, "request")));
+        let waker = Waker::from(Arc::new(CountingWaker(AtomicUsize::new(0))));
+        let polled = future.as_mut().poll(&mut Context::from_waker(&waker));
+        assert!(polled.is_pending());
+        drop(future);
+        quillow::event!(Level::INFO, "after");
+    });
+    recorder
+        .event(0)
+        .assert_message("cleanup")
+        .assert_stack(&["outer", "request"]);
+    recorder.event(1).assert_stack(&["outer"]);
+    recorder.span("request").assert_entered(2).assert_closed();
+}

@@ -11,18 +11,18 @@ use std::sync::atomic::{AtomicBool, Ordering};
 use std::sync::Arc;
 use std::thread;
 
-/// A recorder that panics in the callback named `at`. Its callsite registration asks `enabled`
-/// when `registration_asks_enabled` is set (as the trait's default does), and leaves the
-/// decision to each call otherwise.
+/// A recorder that panics in each callback named in `at`. Its callsite registration asks
+/// `enabled` when `registration_asks_enabled` is set (as the trait's default does), and leaves
+/// the decision to each call otherwise.
 struct PanicsIn {
-    at: &'static str,
+    at: &'static [&'static str],
     registration_asks_enabled: bool,
     inner: Recorder,
 }
 
 impl PanicsIn {
     fn check(&self, callback: &str) {
-        if self.at == callback {
+        if self.at.contains(&callback) {
             panic!("{} panicked", callback);
         }
     }
@@ -161,11 +161,11 @@ fn a_panic_in_any_callback_reaches_the_caller() {
     let other = bystander(stop.clone());
     let cases = CALLBACKS
         .iter()
-        .map(|&at| (at, false))
-        .chain(Some(("enabled", true)));
+        .map(|at| (at, false))
+        .chain(Some((&"enabled", true)));
     for (at, registration_asks_enabled) in cases {
         let subscriber = PanicsIn {
-            at,
+            at: std::slice::from_ref(at),
             registration_asks_enabled,
             inner: Recorder::new(),
         };
@@ -210,32 +210,49 @@ fn nested_panics_can_be_caught() -> bool {
         .map_or(false, |output| output.status.success())
 }
 
+// The runtime's build script tells from the compiler's version whether a panic can be caught
+// while another unwinds; a compiler it takes for a newer one than it is would abort in the
+// cases below. Either way a subscriber is told that the spans a panic unwinds through are
+// exited and closed.
 #[test]
-fn a_panic_in_a_callback_while_unwinding_leaves_the_first_panic() {
+fn spans_a_panic_unwinds_through_are_exited_and_closed() {
+    if quillow::dispatch::CATCHES_PANICS_WHILE_UNWINDING {
+        assert!(nested_panics_can_be_caught());
+    }
+    let recorder = Recorder::new();
+    let result = catch_unwind(AssertUnwindSafe(|| {
+        quillow::with_default(recorder.clone(), || work(true))
+    }));
+    assert!(result.is_err());
+    let actions = recorder.actions();
+    for told in ["exit work", "close work"] {
+        assert!(actions.iter().any(|a| a == told), "{}: {:?}", told, actions);
+    }
+}
+
+/// Panics in the callbacks of `at`, one case each, in `work(then_panic)`: the panic that comes
+/// out is the first, and the runtime and the other thread go on working.
+fn assert_first_panic_comes_out(cases: &[&'static [&'static str]], then_panic: bool) {
     let stop = Arc::new(AtomicBool::new(false));
     let other = bystander(stop.clone());
-    // Callbacks that run while the work's panic unwinds: the scope's end asks none, the
-    // guard's exit and the handles' closing are told, and their panics dropped where the
-    // compiler allows.
-    let mut cases = vec!["register_callsite", "max_level_hint", "enabled"];
-    if nested_panics_can_be_caught() {
-        cases.extend(["exit", "try_close"]);
-    } else {
-        eprintln!("a panic caught while unwinding aborts here: exit and try_close not tested");
-    }
-    for at in cases {
+    for &at in cases {
         let subscriber = PanicsIn {
             at,
             registration_asks_enabled: true,
             inner: Recorder::new(),
         };
         let result = catch_unwind(AssertUnwindSafe(|| {
-            quillow::with_default(subscriber, || work(true))
+            quillow::with_default(subscriber, || work(then_panic))
         }));
-        let text = message(result.expect_err(at));
+        let text = message(result.expect_err(at[0]));
+        let first = if then_panic {
+            "the work panicked".to_string()
+        } else {
+            format!("{} panicked", at[0])
+        };
         assert!(
-            text == "the work panicked" || text == format!("{} panicked", at),
-            "{}: {}",
+            text == first || text == format!("{} panicked", at[0]),
+            "{:?}: {}",
             at,
             text
         );
@@ -243,4 +260,34 @@ fn a_panic_in_a_callback_while_unwinding_leaves_the_first_panic() {
     }
     stop.store(true, Ordering::Relaxed);
     assert!(other.join().expect("the other thread was affected") > 0);
+}
+
+#[test]
+fn a_panic_in_a_callback_while_unwinding_leaves_the_first_panic() {
+    // Callbacks that run while the work's panic unwinds: the scope's end asks none, the
+    // guard's exit and the handles' closing are told, and their panics dropped where the
+    // compiler can catch a panic while another unwinds; elsewhere any second panic aborts, so
+    // a subscriber that panics in those would abort whatever the runtime did.
+    let mut cases: Vec<&'static [&'static str]> =
+        vec![&["register_callsite"], &["max_level_hint"], &["enabled"]];
+    if nested_panics_can_be_caught() {
+        cases.extend([&["exit"] as &[&str], &["try_close"]]);
+    } else {
+        eprintln!("a panic caught while unwinding aborts here: exit and try_close not tested");
+    }
+    assert_first_panic_comes_out(&cases, true);
+}
+
+#[test]
+fn a_subscriber_that_panics_again_while_its_panic_unwinds_leaves_the_first() {
+    // The first panic starts in a callback outside any destructor, the second in the guard's
+    // exit or a handle's closing on the way out: where the compiler cannot catch the second,
+    // the subscriber is not called again while its panic unwinds.
+    let mut cases: Vec<&'static [&'static str]> = Vec::new();
+    for &first in &["event", "record", "clone_span", "enter"] {
+        for &again in &["exit", "try_close"] {
+            cases.push(Box::leak(Box::new([first, again])));
+        }
+    }
+    assert_first_panic_comes_out(&cases, false);
 }

@@ -4,7 +4,7 @@
 //! holds its metadata itself), and its interest is one atomic byte:
 //! unknown until the callsite first runs, then whatever the live subscribers answered for it,
 //! combined. A callsite that nobody wants therefore costs one relaxed load and a branch.
-//! Whenever the set of subscribers changes, every registered callsite is asked again.
+//! A subscriber that joins is asked about every registered callsite (see `enter_scoped`).
 
 use crate::core::dispatch::{self, Dispatch, Panics};
 use crate::core::event::Event;
@@ -13,9 +13,10 @@ use crate::core::level::{Level, LevelFilter};
 use crate::core::metadata::Metadata;
 use crate::core::span::Parent;
 use crate::core::span::Span;
-use core::sync::atomic::{AtomicU8, Ordering};
-use std::cell::Cell;
-use std::sync::{Mutex, Weak};
+use crate::core::subscriber::Subscriber;
+use core::sync::atomic::{AtomicBool, AtomicPtr, AtomicU8, AtomicUsize, Ordering};
+use std::cell::{Cell, RefCell};
+use std::sync::{Arc, Mutex, TryLockError, Weak};
 
 const NEVER: u8 = 0;
 const SOMETIMES: u8 = 1;
@@ -206,6 +207,9 @@ fn is_enabled_slow(callsite: Registered, state: u8) -> bool {
     let interest = if state == UNKNOWN {
         register(callsite)
     } else {
+        if WIDENED.load(Ordering::Relaxed) && OPEN_SCOPES.load(Ordering::Relaxed) == 0 {
+            narrow_if_idle();
+        }
         Interest(state)
     };
     match interest.0 {
@@ -215,27 +219,102 @@ fn is_enabled_slow(callsite: Registered, state: u8) -> bool {
     }
 }
 
+// How the cached interests are kept, without a lock on the path of a scope:
+//
+// - The global subscriber's answers are exact: every callsite holds what it answered.
+// - A scope of a subscriber not seen since the interests were last exact widens them: where its
+//   answer differs from the cached one the callsite becomes "sometimes", so that each call asks
+//   the current subscriber. Widening only ever moves a callsite towards "sometimes", so scopes on
+//   any number of threads widen at once, and a subscriber that answers like the others changes
+//   nothing. The level limit is raised by its hint likewise.
+// - Once no scope is open, the first call that finds a callsite at "sometimes" narrows them
+//   again to the global subscriber's answers, under the registry lock.
+//
+// Registering a callsite and narrowing store interests under the lock and make CHANGES odd while
+// they do; a scope that saw it odd, or changed, while it widened widens again under the lock,
+// so that no stale answer stored beside it outlives its scope's start.
+static OPEN_SCOPES: AtomicUsize = AtomicUsize::new(0);
+static WIDENED: AtomicBool = AtomicBool::new(false);
+static CHANGES: AtomicUsize = AtomicUsize::new(0);
+// Counts what a subscriber's widening does not cover: narrowing the interests, and a callsite
+// registered with an exact answer while they were widened. Until it changes, a subscriber that
+// widened them needs not do so again.
+static EPOCH: AtomicUsize = AtomicUsize::new(0);
+
+// The registered callsites, newest first: pushed under the lock, read without it.
+struct Node {
+    callsite: Registered,
+    next: *const Node,
+}
+
+static CALLSITES: AtomicPtr<Node> = AtomicPtr::new(core::ptr::null_mut());
+
+fn for_each_callsite(mut f: impl FnMut(Registered)) {
+    let mut node = CALLSITES.load(Ordering::Acquire) as *const Node;
+    // Safety: nodes are leaked, so never freed, and fully written before they are published.
+    while let Some(current) = unsafe { node.as_ref() } {
+        f(current.callsite);
+        node = current.next;
+    }
+}
+
+// Marks the start and the end of stores of interest under the registry lock (see CHANGES).
+struct Changing;
+
+impl Changing {
+    fn start() -> Changing {
+        CHANGES.fetch_add(1, Ordering::SeqCst);
+        Changing
+    }
+}
+
+impl Drop for Changing {
+    fn drop(&mut self) {
+        CHANGES.fetch_add(1, Ordering::SeqCst);
+    }
+}
+
 // Adds the callsite to the registry and computes its interest; under the registry lock so
-// that a concurrent rebuild cannot be overwritten with a stale answer.
+// that a concurrent narrowing cannot be overwritten with a stale answer. It asks the global
+// subscriber and those of this thread's open scopes: where those are all the open scopes, the
+// answer is exact (a program that runs under one long scope keeps cheap disabled callsites);
+// while other threads have scopes open, each call asks the current subscriber.
 //
 // A subscriber that emits an event from `register_callsite` reaches this again on the
 // same thread; that callsite then stays unknown and is asked about on every call until
 // it can be registered.
 fn register(callsite: Registered) -> Interest {
-    // While the thread unwinds no subscriber is asked (see `rebuild`); the callsite is
+    // While the thread unwinds no subscriber is asked (see `widen`); the callsite is
     // registered on a later call.
     if std::thread::panicking() {
         return Interest::sometimes();
     }
     let mut panics = Panics::default();
-    let registered = with_registry(|registry| {
+    let registered = with_registry(|| {
         let state = callsite.interest.load(Ordering::Relaxed);
         if state != UNKNOWN {
             return Interest(state);
         }
-        registry.callsites.push(callsite);
-        let dispatchers = registry.live_dispatchers();
-        let interest = interest_of(callsite.metadata, &dispatchers, &mut panics);
+        let _changing = Changing::start();
+        let node = Box::leak(Box::new(Node {
+            callsite,
+            next: CALLSITES.load(Ordering::Relaxed),
+        }));
+        CALLSITES.store(node, Ordering::Release);
+        let global = dispatch::global();
+        let mut interest = ask(global, callsite.metadata, &mut panics);
+        let own = OWN_SCOPES.try_with(|own| own.borrow().clone()).ok();
+        for scoped in own.iter().flatten().filter(|scoped| !scoped.is(global)) {
+            interest = interest.and(ask(scoped, callsite.metadata, &mut panics));
+        }
+        let open = OPEN_SCOPES.load(Ordering::SeqCst);
+        if own.map_or(true, |own| own.len() != open) {
+            interest = Interest::sometimes();
+        } else if WIDENED.load(Ordering::SeqCst) {
+            // A subscriber that widened the interests earlier was not asked about this
+            // one: scoped again, it must be.
+            EPOCH.fetch_add(1, Ordering::SeqCst);
+        }
         callsite.interest.store(interest.0, Ordering::Relaxed);
         interest
     });
@@ -243,28 +322,33 @@ fn register(callsite: Registered) -> Interest {
     registered.unwrap_or_else(Interest::sometimes)
 }
 
-// The callsites seen so far and the scoped subscribers that may still be in use.
-struct Registry {
-    callsites: Vec<Registered>,
-    scoped: Vec<Weak<dyn crate::core::subscriber::Subscriber>>,
+// A subscriber that panics is taken as undecided, so that each call asks the current one.
+fn ask(dispatch: &Dispatch, metadata: &'static Metadata, panics: &mut Panics) -> Interest {
+    panics.call(
+        dispatch,
+        || dispatch.register_callsite(metadata),
+        Interest::sometimes(),
+    )
 }
 
-static REGISTRY: Mutex<Registry> = Mutex::new(Registry {
-    callsites: Vec::new(),
-    scoped: Vec::new(),
-});
+static REGISTRY: Mutex<()> = Mutex::new(());
 
 thread_local! {
     static IN_REGISTRY: Cell<bool> = const { Cell::new(false) };
+    // The subscribers of this thread's open scopes, innermost last.
+    static OWN_SCOPES: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
+    // The subscriber that this thread last widened the interests for, and the epoch then:
+    // scoping it again in the same epoch asks nothing.
+    static LAST_WIDENED: RefCell<Option<(Weak<dyn Subscriber>, usize)>> = const { RefCell::new(None) };
 }
 
-// Runs `f` on the locked registry, or returns None when this thread already holds the lock
-// (a subscriber called back into the runtime while being asked about a callsite), which
-// would otherwise deadlock.
+// Runs `f` under the registry lock, or returns None when this thread already holds it (a
+// subscriber called back into the runtime while being asked about a callsite), which would
+// otherwise deadlock, or when `wait` is false and another thread holds it.
 //
 // A panic inside a subscriber's `register_callsite` must not disable every later callsite,
-// so a poisoned lock is taken over as is: the registry's lists stay consistent either way.
-fn with_registry<R>(f: impl FnOnce(&mut Registry) -> R) -> Option<R> {
+// so a poisoned lock is taken over as is: what it guards stays consistent either way.
+fn with_registry_if<R>(wait: bool, f: impl FnOnce() -> R) -> Option<R> {
     struct Reset;
     impl Drop for Reset {
         fn drop(&mut self) {
@@ -278,129 +362,142 @@ fn with_registry<R>(f: impl FnOnce(&mut Registry) -> R) -> Option<R> {
         return None;
     }
     let _reset = Reset;
-    let mut registry = REGISTRY
-        .lock()
-        .unwrap_or_else(|poisoned| poisoned.into_inner());
-    Some(f(&mut registry))
+    let _locked = if wait {
+        REGISTRY
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
+    } else {
+        match REGISTRY.try_lock() {
+            Ok(locked) => locked,
+            Err(TryLockError::Poisoned(poisoned)) => poisoned.into_inner(),
+            Err(TryLockError::WouldBlock) => return None,
+        }
+    };
+    Some(f())
 }
 
-impl Registry {
-    // Threads without a scoped subscriber see the global one (or none), so it always takes
-    // part; scoped subscribers that were dropped are forgotten here.
-    fn live_dispatchers(&mut self) -> Vec<Dispatch> {
-        self.scoped.retain(|weak| weak.strong_count() > 0);
-        let mut live = vec![dispatch::global().clone()];
-        live.extend(
-            self.scoped
-                .iter()
-                .filter_map(|weak| weak.upgrade().map(Dispatch::from_arc)),
-        );
-        live
+fn with_registry<R>(f: impl FnOnce() -> R) -> Option<R> {
+    with_registry_if(true, f)
+}
+
+/// Makes a newly scoped subscriber known: widens the interests by its answers, unless this
+/// thread did so since they were last narrowed. Call [`leave_scoped`] when the scope ends.
+pub(crate) fn enter_scoped(subscriber: &Arc<dyn Subscriber>) -> Panics {
+    let dispatch = Dispatch::from_arc(subscriber.clone());
+    let _ = OWN_SCOPES.try_with(|own| own.borrow_mut().push(dispatch.clone()));
+    OPEN_SCOPES.fetch_add(1, Ordering::SeqCst);
+    let mut panics = Panics::default();
+    let before = CHANGES.load(Ordering::SeqCst);
+    let epoch = EPOCH.load(Ordering::SeqCst);
+    if before % 2 == 0 && widened_for(subscriber, epoch) {
+        return panics;
     }
-}
-
-// A subscriber that panics is taken as undecided, so that each call asks the current one.
-fn interest_of(
-    metadata: &'static Metadata,
-    dispatchers: &[Dispatch],
-    panics: &mut Panics,
-) -> Interest {
-    let mut interest: Option<Interest> = None;
-    for dispatch in dispatchers {
-        let answer = panics.call(
-            dispatch,
-            || dispatch.register_callsite(metadata),
-            Interest::sometimes(),
-        );
-        interest = Some(match interest {
-            None => answer,
-            Some(so_far) => so_far.and(answer),
+    widen(&dispatch, &mut panics);
+    if before % 2 == 1 || CHANGES.load(Ordering::SeqCst) != before {
+        // A registration or narrowing stored interests beside this widening: widen again
+        // after it. On a thread that holds the lock already, every callsite asks each time.
+        if with_registry(|| widen(&dispatch, &mut panics)).is_none() {
+            widen_to_sometimes();
+        }
+    }
+    if panics.is_empty() {
+        let _ = LAST_WIDENED.try_with(|last| {
+            *last.borrow_mut() = Some((Arc::downgrade(subscriber), epoch));
         });
     }
-    interest.unwrap_or_else(Interest::never)
+    panics
 }
 
-/// Makes a newly scoped subscriber known, then asks every callsite again.
-/// A dispatch used for many scopes is listed once.
-pub(crate) fn add_scoped(subscriber: Weak<dyn crate::core::subscriber::Subscriber>) -> Panics {
-    with_registry(|registry| {
-        if !registry
-            .scoped
-            .iter()
-            .any(|known| known.ptr_eq(&subscriber))
-        {
-            registry.scoped.push(subscriber);
-        }
-        rebuild(registry)
-    })
-    .unwrap_or_default()
+/// The end of a scope that `enter_scoped` started.
+pub(crate) fn leave_scoped() {
+    OPEN_SCOPES.fetch_sub(1, Ordering::SeqCst);
+    let _ = OWN_SCOPES.try_with(|own| own.borrow_mut().pop());
 }
 
-/// Asks every callsite again, after the global subscriber was set or a scope ended.
-pub(crate) fn rebuild_interest() -> Panics {
-    with_registry(rebuild).unwrap_or_default()
-}
-
-// How often the registry lists `dispatch`; other tests scope subscribers of their own on
-// other threads at the same time, so only this one's entries are counted.
-#[cfg(test)]
-pub(crate) fn scoped_count_of(dispatch: &Dispatch) -> usize {
-    with_registry(|registry| {
-        registry
-            .scoped
-            .iter()
-            .filter_map(Weak::upgrade)
-            .filter(|known| Dispatch::from_arc(known.clone()).is(dispatch))
-            .count()
-    })
-    .unwrap_or(0)
+fn widened_for(subscriber: &Arc<dyn Subscriber>, epoch: usize) -> bool {
+    LAST_WIDENED
+        .try_with(|last| match &*last.borrow() {
+            Some((known, at)) => {
+                *at == epoch && known.as_ptr() as *const u8 == Arc::as_ptr(subscriber) as *const u8
+            }
+            None => false,
+        })
+        .unwrap_or(false)
 }
 
 // While the thread unwinds from a panic, a second one aborts the process (older compilers,
 // Rust 1.63 among them, abort even when it is caught), so then no subscriber is asked: every
 // callsite asks the current subscriber on each call, and every level may be wanted, until the
-// next rebuild.
-fn rebuild(registry: &mut Registry) -> Panics {
-    let mut panics = Panics::default();
+// next narrowing.
+fn widen(dispatch: &Dispatch, panics: &mut Panics) {
+    if !WIDENED.load(Ordering::SeqCst) {
+        WIDENED.store(true, Ordering::SeqCst);
+    }
     if std::thread::panicking() {
-        for callsite in &registry.callsites {
+        widen_to_sometimes();
+        return;
+    }
+    let hint = panics.call(dispatch, || dispatch.max_level_hint(), None);
+    LevelFilter::raise_current(hint.unwrap_or(LevelFilter::TRACE));
+    for_each_callsite(|callsite| {
+        let answer = ask(dispatch, callsite.metadata, panics);
+        let cached = callsite.interest.load(Ordering::Relaxed);
+        if cached != answer.0 && cached != SOMETIMES {
             callsite.interest.store(SOMETIMES, Ordering::Relaxed);
         }
-        LevelFilter::set_current(LevelFilter::TRACE);
-        return panics;
-    }
-    let dispatchers = registry.live_dispatchers();
-    let mut max_level = LevelFilter::OFF;
-    for dispatch in &dispatchers {
-        let hint = panics.call(dispatch, || dispatch.max_level_hint(), None);
-        max_level = max_level.max(hint.unwrap_or(LevelFilter::TRACE));
-    }
-    for callsite in &registry.callsites {
-        let interest = interest_of(callsite.metadata, &dispatchers, &mut panics);
-        callsite.interest.store(interest.0, Ordering::Relaxed);
-    }
-    LevelFilter::set_current(max_level);
+    });
+}
+
+fn widen_to_sometimes() {
+    WIDENED.store(true, Ordering::SeqCst);
+    for_each_callsite(|callsite| callsite.interest.store(SOMETIMES, Ordering::Relaxed));
+    LevelFilter::set_current(LevelFilter::TRACE);
+}
+
+/// After the global subscriber was set: its answers replace the cached ones, or widen them
+/// while scopes are open.
+pub(crate) fn global_changed() -> Panics {
+    let mut panics = Panics::default();
+    with_registry(|| {
+        if !narrow(&mut panics) {
+            widen(dispatch::global(), &mut panics);
+        }
+    });
     panics
 }
 
-#[cfg(test)]
-mod tests {
-    use super::*;
-    use crate::core::dispatch::with_dispatch;
-    use crate::core::subscriber::NoSubscriber;
+// Narrows the interests once no scope is open; a thread that finds the lock taken leaves it
+// to the holder or a later call. The global subscriber's panics reach no one here: its
+// callsites were left to ask on every call.
+fn narrow_if_idle() {
+    let mut panics = Panics::default();
+    with_registry_if(false, || narrow(&mut panics));
+}
 
-    #[test]
-    fn a_dispatch_used_for_many_scopes_is_listed_once() {
-        let dispatch = Dispatch::new(NoSubscriber);
-        with_dispatch(&dispatch, || {});
-        let once = scoped_count_of(&dispatch);
-        for _ in 0..100 {
-            with_dispatch(&dispatch, || {});
-        }
-        let after = scoped_count_of(&dispatch);
-        assert!(
-            once <= 1 && after <= once,
-            "{after} entries after 101 scopes, {once} after one"
-        );
+// Stores the global subscriber's answers in every callsite, unless a scope is open; false then.
+fn narrow(panics: &mut Panics) -> bool {
+    let changing = Changing::start();
+    if OPEN_SCOPES.load(Ordering::SeqCst) != 0 {
+        return false;
     }
+    if std::thread::panicking() {
+        widen_to_sometimes();
+        return true;
+    }
+    let global = dispatch::global();
+    let hint = panics.call(global, || global.max_level_hint(), None);
+    for_each_callsite(|callsite| {
+        let interest = ask(global, callsite.metadata, panics);
+        callsite.interest.store(interest.0, Ordering::Relaxed);
+    });
+    LevelFilter::set_current(hint.unwrap_or(LevelFilter::TRACE));
+    WIDENED.store(false, Ordering::SeqCst);
+    EPOCH.fetch_add(1, Ordering::SeqCst);
+    // A scope opened by a subscriber called here, on this thread, cannot have widened again
+    // under the lock: leave every callsite to ask.
+    if OPEN_SCOPES.load(Ordering::SeqCst) != 0 {
+        widen_to_sometimes();
+    }
+    drop(changing);
+    true
 }

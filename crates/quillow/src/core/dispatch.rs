@@ -93,27 +93,27 @@ impl Dispatch {
     }
 
     pub(crate) fn enabled(&self, metadata: &Metadata) -> bool {
-        self.subscriber().enabled(metadata)
+        self.call(|subscriber| subscriber.enabled(metadata))
     }
 
     pub(crate) fn new_span(&self, attributes: &Attributes<'_>) -> Id {
-        self.subscriber().new_span(attributes)
+        self.call(|subscriber| subscriber.new_span(attributes))
     }
 
     pub(crate) fn record(&self, span: &Id, values: &Record<'_>) {
-        self.subscriber().record(span, values)
+        self.call(|subscriber| subscriber.record(span, values))
     }
 
     pub(crate) fn record_follows_from(&self, span: &Id, follows: &Id) {
-        self.subscriber().record_follows_from(span, follows)
+        self.call(|subscriber| subscriber.record_follows_from(span, follows))
     }
 
     pub(crate) fn event(&self, event: &Event<'_>) {
-        self.subscriber().event(event)
+        self.call(|subscriber| subscriber.event(event))
     }
 
     pub(crate) fn enter(&self, span: &Id) {
-        self.subscriber().enter(span)
+        self.call(|subscriber| subscriber.enter(span))
     }
 
     // Called from guards' destructors: see `call_from_drop`.
@@ -122,7 +122,7 @@ impl Dispatch {
     }
 
     pub(crate) fn clone_span(&self, span: &Id) -> Id {
-        self.subscriber().clone_span(span)
+        self.call(|subscriber| subscriber.clone_span(span))
     }
 
     // Called from span handles' destructors: see `call_from_drop`.
@@ -130,46 +130,43 @@ impl Dispatch {
         self.call_from_drop(|subscriber| subscriber.try_close(span), false)
     }
 
-    // True unless this is the last handle of a scoped subscriber.
-    fn is_held_elsewhere(&self) -> bool {
-        match &self.subscriber {
-            Handle::Static(_) => true,
-            Handle::Shared(subscriber) => Arc::strong_count(subscriber) > 1,
-        }
-    }
-
     pub(crate) fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        self.subscriber().current_span()
+        self.call(|subscriber| subscriber.current_span())
     }
 }
 
 impl Dispatch {
-    // Runs a subscriber callback of a destructor. While the thread unwinds from an earlier
-    // panic, a second one would abort the process, so a panic of the subscriber is dropped
-    // there (and `otherwise` returned) while the first goes on; at any other time it
-    // propagates. Older compilers (Rust 1.63 among them) abort on a second panic even when it
-    // is caught, so a subscriber whose destructor callback started the unwinding is not called
-    // again until it ends: then the other handles and guards it unwinds through cost no abort.
-    #[inline]
-    fn call_from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
-        let me = self.address();
-        if thread::panicking() {
-            if UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me {
-                return otherwise;
-            }
-            return panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber())))
-                .unwrap_or(otherwise);
-        }
-        struct Mark(usize);
-        impl Drop for Mark {
-            fn drop(&mut self) {
-                let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
-            }
-        }
-        let mark = Mark(me);
+    // Runs a callback of the subscriber. Where the compiler aborts on any second panic, a
+    // panic of it marks it, so that `call_from_drop` leaves it alone while that panic unwinds;
+    // the mark costs nothing unless the callback unwinds.
+    #[inline(always)]
+    fn call<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T) -> T {
+        #[cfg(not(quillow_nested_panics_unwind))]
+        let mark = UnwindingFrom(self.address());
         let value = callback(self.subscriber());
+        #[cfg(not(quillow_nested_panics_unwind))]
         core::mem::forget(mark);
         value
+    }
+
+    // Runs a subscriber callback of a destructor. While the thread unwinds from an earlier
+    // panic, a second one must not escape the destructor, so it is caught and dropped while
+    // the first goes on (and `otherwise` returned); at any other time it propagates. Older
+    // compilers abort on a second panic even when it is caught, so there a subscriber whose
+    // own panic is unwinding is not called again until it ends: then the other handles and
+    // guards it unwinds through cost no abort. Other subscribers are still told, as they are
+    // when the panic came from elsewhere: close lines during a panic are useful.
+    #[inline]
+    fn call_from_drop<T>(&self, callback: impl FnOnce(&dyn Subscriber) -> T, otherwise: T) -> T {
+        if !thread::panicking() {
+            return self.call(callback);
+        }
+        let me = self.address();
+        if !CATCHES_PANICS_WHILE_UNWINDING && UNWINDING_FROM.try_with(Cell::get).unwrap_or(me) == me
+        {
+            return otherwise;
+        }
+        panic::catch_unwind(AssertUnwindSafe(|| callback(self.subscriber()))).unwrap_or(otherwise)
     }
 
     fn address(&self) -> usize {
@@ -177,12 +174,30 @@ impl Dispatch {
     }
 }
 
+// Marks the subscriber at this address as the one whose panic unwinds, when dropped.
+#[cfg(not(quillow_nested_panics_unwind))]
+struct UnwindingFrom(usize);
+
+#[cfg(not(quillow_nested_panics_unwind))]
+impl Drop for UnwindingFrom {
+    fn drop(&mut self) {
+        let _ = UNWINDING_FROM.try_with(|from| from.set(self.0));
+    }
+}
+
 thread_local! {
-    // The subscriber whose destructor callback panicked on this thread, while that panic may
-    // still unwind (0: none). A scope that starts forgets it: the subscriber may be gone and
-    // its address taken by another.
+    // The subscriber whose callback panicked on this thread, while that panic may still unwind
+    // (0: none). A scope that starts forgets it: the subscriber may be gone and its address
+    // taken by another.
     static UNWINDING_FROM: Cell<usize> = const { Cell::new(0) };
 }
+
+/// True when a subscriber's panic in a destructor callback (a guard's `exit`, a handle's
+/// `try_close`) can be caught while the thread unwinds from another: the compiler allows it.
+/// Older compilers abort on any second panic, so there the runtime does not call a subscriber
+/// again while its own panic unwinds.
+#[doc(hidden)]
+pub const CATCHES_PANICS_WHILE_UNWINDING: bool = cfg!(quillow_nested_panics_unwind);
 
 /// Panics of subscribers asked about callsites for every thread at once, which the registry
 /// catches so that one subscriber's panic neither aborts a thread that is unwinding nor
@@ -216,6 +231,10 @@ impl Panics {
     /// Raises again the panic of the first of `own` that panicked, unless the thread is
     /// already unwinding; the panics of other threads' subscribers are dropped, the callsites
     /// they were asked about having been left to ask on every call.
+    pub(crate) fn is_empty(&self) -> bool {
+        self.caught.is_empty()
+    }
+
     pub(crate) fn raise_for(self, own: &[&Dispatch]) {
         if thread::panicking() {
             return;
@@ -224,7 +243,8 @@ impl Panics {
             .caught
             .into_iter()
             .find(|(dispatch, _)| own.iter().any(|own| own.is(dispatch)));
-        if let Some((_, payload)) = mine {
+        if let Some((dispatch, payload)) = mine {
+            let _ = UNWINDING_FROM.try_with(|from| from.set(dispatch.address()));
             panic::resume_unwind(payload);
         }
     }
@@ -295,7 +315,7 @@ pub fn set_global_default<S: Subscriber>(subscriber: S) -> Result<(), SetGlobalD
         };
     }
     GLOBAL_STATE.store(SET, Ordering::Release);
-    callsite::rebuild_interest().raise_for(&[global()]);
+    callsite::global_changed().raise_for(&[global()]);
     Ok(())
 }
 
@@ -378,17 +398,25 @@ pub fn with_dispatch<T>(dispatch: &Dispatch, f: impl FnOnce() -> T) -> T {
 // Restores the previous default when the scope ends, also when `f` panics.
 struct Scope {
     previous: Option<Dispatch>,
+    // A subscriber of its own, which the callsites' interest takes into account while open.
+    scoped: bool,
 }
 
 impl Scope {
     fn enter(dispatch: Dispatch) -> Scope {
+        let scoped = matches!(dispatch.subscriber, Handle::Shared(_));
         if let Handle::Shared(arc) = &dispatch.subscriber {
-            callsite::add_scoped(Arc::downgrade(arc)).raise_for(&[&dispatch]);
+            let panics = callsite::enter_scoped(arc);
+            // Asked while the thread unwinds, a subscriber has no panic to raise.
+            if !panics.is_empty() && !thread::panicking() {
+                callsite::leave_scoped();
+                panics.raise_for(&[&dispatch]);
+            }
         }
         SCOPED_COUNT.fetch_add(1, Ordering::AcqRel);
         let _ = UNWINDING_FROM.try_with(|from| from.set(0));
         let previous = CURRENT.with(|current| current.borrow_mut().replace(dispatch));
-        Scope { previous }
+        Scope { previous, scoped }
     }
 }
 
@@ -398,13 +426,11 @@ impl Drop for Scope {
         let ended =
             CURRENT.try_with(|current| core::mem::replace(&mut *current.borrow_mut(), previous));
         SCOPED_COUNT.fetch_sub(1, Ordering::AcqRel);
-        // Drop the scope's handle before asking the callsites again, so that a subscriber
-        // nobody holds any more no longer counts; one that its owner still holds is asked,
-        // and a panic of it reaches the owner.
-        let ended = ended.ok().flatten().filter(Dispatch::is_held_elsewhere);
-        let panics = callsite::rebuild_interest();
-        if let Some(ended) = &ended {
-            panics.raise_for(&[ended]);
+        if self.scoped {
+            callsite::leave_scoped();
         }
+        // The scope's handle goes before anything else, so that a subscriber nobody holds any
+        // more is gone when its scope ends.
+        drop(ended);
     }
 }

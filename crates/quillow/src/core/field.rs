@@ -157,19 +157,25 @@ impl FieldSet {
 }
 
 // The field names of a packed metadata text (see `Metadata`): its names part as one
-// `stringify!` of the list writes it, `a, b.c, r#type`, split at the commas. An empty list
-// has no names at all.
+// `stringify!` of the list writes it, `a, b.c, r#type`, split at the commas. A list written
+// with a trailing (or doubled) comma has an empty piece there that declares no field and has
+// no value, so empty pieces are skipped; an empty list thus has no names at all.
 fn packed_names(text: &'static str) -> PackedNames {
     let names = crate::core::metadata::packed_part(text, crate::core::metadata::PACKED_NAMES);
-    let mut parts = names.split(',');
-    if names.is_empty() {
-        parts.next();
-    }
-    parts.map(str::trim as fn(&'static str) -> &'static str)
+    names
+        .split(',')
+        .map(str::trim as fn(&'static str) -> &'static str)
+        .filter(is_declared as fn(&&'static str) -> bool)
 }
 
-type PackedNames =
-    core::iter::Map<core::str::Split<'static, char>, fn(&'static str) -> &'static str>;
+fn is_declared(name: &&'static str) -> bool {
+    !name.is_empty()
+}
+
+type PackedNames = core::iter::Filter<
+    core::iter::Map<core::str::Split<'static, char>, fn(&'static str) -> &'static str>,
+    fn(&&'static str) -> bool,
+>;
 
 enum NameIter {
     List(core::slice::Iter<'static, &'static str>),

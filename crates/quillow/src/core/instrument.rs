@@ -2,6 +2,7 @@
 
 use crate::core::span::Span;
 use core::future::Future;
+use core::mem::ManuallyDrop;
 use core::pin::Pin;
 use core::task::{Context, Poll};
 
@@ -33,7 +34,11 @@ use core::task::{Context, Poll};
 pub trait Instrument: Sized {
     /// Wraps `self` so that `span` is entered while it is polled.
     fn instrument(self, span: Span) -> Instrumented<Self> {
-        Instrumented { inner: self, span }
+        Instrumented {
+            inner: ManuallyDrop::new(self),
+            span,
+            completed: false,
+        }
     }
 
     /// Wraps `self` in the span that is current now.
@@ -45,11 +50,18 @@ pub trait Instrument: Sized {
 impl<T: Sized> Instrument for T {}
 
 /// A future with its span: see [`Instrument`].
+///
+/// Dropped before it completes (a cancelled task), it drops the future inside the span too,
+/// so that what the future's locals do in their destructors has the span as context, as it
+/// has for a function that unwinds.
 #[derive(Debug)]
 #[must_use = "futures do nothing unless polled"]
 pub struct Instrumented<T> {
-    inner: T,
+    // Dropped by hand, in place and inside the span, by `Drop`.
+    inner: ManuallyDrop<T>,
     span: Span,
+    // Set once the future returned `Ready`: its locals are gone, so the drop need not enter.
+    completed: bool,
 }
 
 impl<T> Instrumented<T> {
@@ -65,7 +77,19 @@ impl<T> Instrumented<T> {
 
     /// Takes the wrapped value back, dropping the span.
     pub fn into_inner(self) -> T {
-        self.inner
+        let this = ManuallyDrop::new(self);
+        // Safety: `this` is never used or dropped again, so each field is read out once.
+        let (inner, span) = unsafe { (core::ptr::read(&this.inner), core::ptr::read(&this.span)) };
+        drop(span);
+        ManuallyDrop::into_inner(inner)
+    }
+}
+
+impl<T> Drop for Instrumented<T> {
+    fn drop(&mut self) {
+        let _entered = (!self.completed).then(|| self.span.enter());
+        // Safety: `inner` is dropped here only, and in place: a pinned future is not moved.
+        unsafe { ManuallyDrop::drop(&mut self.inner) }
     }
 }
 
@@ -74,11 +98,13 @@ impl<T: Future> Future for Instrumented<T> {
 
     fn poll(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<T::Output> {
         // Safety: `inner` is pinned structurally: it is never moved out of a pinned
-        // `Instrumented` (there is no Drop impl and `into_inner` takes the value unpinned),
+        // `Instrumented` (`Drop` drops it in place and `into_inner` takes the value unpinned),
         // and `span` is never treated as pinned.
         let this = unsafe { self.get_unchecked_mut() };
         let _entered = this.span.enter();
-        let inner = unsafe { Pin::new_unchecked(&mut this.inner) };
-        inner.poll(cx)
+        let inner = unsafe { Pin::new_unchecked(&mut *this.inner) };
+        let poll = inner.poll(cx);
+        this.completed = poll.is_ready();
+        poll
     }
 }

@@ -220,6 +220,14 @@ impl LevelFilter {
     pub(crate) fn set_current(filter: LevelFilter) {
         MAX_LEVEL.store(filter.0 as usize, AtomicOrdering::Relaxed);
     }
+
+    // Lets `filter` through as well, for a subscriber that joins the live ones; the load first
+    // spares the shared line a write when the limit is high enough already.
+    pub(crate) fn raise_current(filter: LevelFilter) {
+        if LevelFilter::current() < filter {
+            MAX_LEVEL.fetch_max(filter.0 as usize, AtomicOrdering::Relaxed);
+        }
+    }
 }
 
 // The limit behind `LevelFilter::current`, rebuilt whenever the set of subscribers changes.

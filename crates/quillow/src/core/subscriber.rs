@@ -46,9 +46,12 @@ use crate::core::span::{Attributes, Id, Record};
 /// });
 /// ```
 pub trait Subscriber: Send + Sync + 'static {
-    /// The standing interest in a callsite, asked once when the callsite first runs and again
-    /// whenever the set of subscribers changes. The default asks [`enabled`] and answers
-    /// always or never, which suits filters that depend only on the metadata.
+    /// The standing interest in a callsite, asked when the callsite first runs under this
+    /// subscriber, and about every callsite when it becomes the global default or a scope of it
+    /// opens (scoped again on the same thread, it is not asked again until the cache was
+    /// rebuilt). While the live subscribers' answers differ, the callsite asks [`enabled`] on
+    /// each call. The default asks [`enabled`] and answers always or never, which suits
+    /// filters that depend only on the metadata.
     ///
     /// This must not create spans or emit events itself.
     ///
