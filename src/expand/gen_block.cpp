@@ -137,8 +137,14 @@ TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& param
                                           {"fields", fields}});
 }
 
+// The causes go through `IntoIterator::into_iter` rather than straight into the `for` head:
+// the compiler would report a `for` over an `Option` (a natural `follows_from = opt`) as a loop
+// over a fallible value, and a `for` head refuses a struct literal, which a call's parentheses
+// accept.
 TokenStream follows_from_stmt(const InstrumentArgs& args, const Token& span) {
-  static const Template kFollows{"for cause in $causes { $span.follows_from(cause); }"};
+  static const Template kFollows{
+      "for cause in ::core::iter::IntoIterator::into_iter($causes) { "
+      "$span.follows_from(cause); }"};
   if (!args.follows_from) return TokenStream();
   TokenStream causes;
   args.follows_from->to_tokens(causes);
