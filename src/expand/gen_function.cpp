@@ -67,6 +67,20 @@ void print_signature(NodeRef signature, TokenStream& out) {
   });
 }
 
+// `clone` and `partial_cmp` are judged by clippy from the shape of their body, which it compares
+// with the canonical `*self` and `Some(self.cmp(other))` of a `Copy` or `Ord` type; the expansion
+// cannot keep that shape. Their braces are put at the call site, which the compiler marks as
+// coming from an expansion, so that clippy leaves these items alone; the price is that it judges
+// nothing else of them either. Only methods are concerned: the lint is about trait impls.
+bool judged_by_body_shape(NodeRef signature) {
+  const Token* name = SignatureView{signature}.name();
+  if (!name) return false;
+  std::string text = ident_text(*name);
+  if (text != "clone" && text != "partial_cmp") return false;
+  NodeRef params = signature.child(NodeKind::ParamList);
+  return params && params.child(NodeKind::Receiver).valid();
+}
+
 }  // namespace
 
 TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_view fn_name,
@@ -100,7 +114,8 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   for (NodeRef attr : *view.outer_attributes) attr.print(out);
   view.visibility.print(out);
   print_signature(signature, out);
-  size_t braces = out.open_group(Delimiter::Brace, view.brace_span);
+  Span braces_span = judged_by_body_shape(signature) ? Span::call_site() : view.brace_span;
+  size_t braces = out.open_group(Delimiter::Brace, braces_span);
   for (NodeRef attr : *view.inner_attributes) attr.print(out);
   out.append(warnings);
   out.append(body);

@@ -240,3 +240,28 @@ pub fn odd_else(x: u8) -> u8 {
         2
     }
 }
+
+/// A `Copy` and `Ord` type whose `clone` and `partial_cmp` are the canonical ones that clippy
+/// asks for: instrumented, they must not be reported as anything else.
+#[derive(Copy, PartialEq, Eq, Debug)]
+pub struct Canonical(pub u8);
+
+impl Clone for Canonical {
+    #[instrument]
+    fn clone(&self) -> Self {
+        *self
+    }
+}
+
+impl PartialOrd for Canonical {
+    #[instrument]
+    fn partial_cmp(&self, other: &Self) -> Option<std::cmp::Ordering> {
+        Some(self.cmp(other))
+    }
+}
+
+impl Ord for Canonical {
+    fn cmp(&self, other: &Self) -> std::cmp::Ordering {
+        self.0.cmp(&other.0)
+    }
+}
