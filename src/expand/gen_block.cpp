@@ -29,18 +29,20 @@ std::vector<ParamField> param_fields(NodeRef params, const Syntax* receiver_type
       // a `macro_rules!` body writing `&$s`.
       const Token* written = p.token(sym::kw_self);
       Token self = written ? *written : Token::ident(sym::kw_self, p.span());
-      out.push_back(ParamField{self, self, RecordType::DebugFormatted, conditional});
+      out.push_back(ParamField{self, self, RecordType::DebugFormatted, 0, conditional});
       continue;
     }
     if (!p.is(NodeKind::Param)) continue;
     NodeRef pattern = p.child(NodeCategory::Pat);
     NodeRef type = p.child(NodeCategory::Type);
     if (!pattern || !type) continue;
+    ParamRecording recording = param_recording(pattern, type);
     for (const Binding& b : param_names(pattern, parse_from_ty(type))) {
       Token name = b.ident;
       if (receiver_type && ident_text(b.ident) == "_self")
         name = Token::ident(sym::kw_self, b.ident.span);
-      out.push_back(ParamField{name, b.ident, b.record_type, conditional});
+      RecordType rt = recording.too_deep ? RecordType::TypeName : b.record_type;
+      out.push_back(ParamField{name, b.ident, rt, recording.derefs, conditional});
     }
   }
   return out;
@@ -65,10 +67,17 @@ bool is_recorded(const ParamField& p, const InstrumentArgs& args) {
 }
 
 void emit_param_field(const ParamField& p, TokenStream& out) {
-  static const Template kDirect{"$name = $binding,"};
-  static const Template kDebug{"$name = ::quillow::field::debug(& $binding),"};
-  const Template& t = p.record_type == RecordType::Direct ? kDirect : kDebug;
-  t.expand_into(out, Span::call_site(), {{"name", p.field_name}, {"binding", p.binding}});
+  static const Template kDirect{"$name = $derefs $binding,"};
+  static const Template kDebug{"$name = ::quillow::field::debug(& $derefs $binding),"};
+  static const Template kTypeName{"$name = ::quillow::__private::type_name_of(& $binding),"};
+  const Template& t = p.record_type == RecordType::Direct           ? kDirect
+                      : p.record_type == RecordType::DebugFormatted ? kDebug
+                                                                    : kTypeName;
+  TokenStream derefs;
+  for (uint32_t i = 0; i < p.derefs; ++i)
+    derefs.push(Token::punct('*', Spacing::Alone, Span::call_site()));
+  t.expand_into(out, Span::call_site(),
+                {{"name", p.field_name}, {"binding", p.binding}, {"derefs", derefs}});
 }
 
 // The skip of a name that no parameter has, reported at that name.

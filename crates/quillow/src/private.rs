@@ -62,3 +62,10 @@ impl<'a, T: AsParent + ?Sized> From<ParentRef<'a, T>> for Option<Id> {
         parent.0.parent_id()
     }
 }
+
+/// The name of a parameter's type, recorded in place of its value when the type is nested too
+/// deep for the compiler to check `Debug` of it within its recursion limit: unlike a recording
+/// trait, this asks nothing of the type.
+pub fn type_name_of<T: ?Sized>(_: &T) -> &'static str {
+    core::any::type_name::<T>()
+}

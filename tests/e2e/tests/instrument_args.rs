@@ -235,7 +235,9 @@ fn follows_from_every_cause() {
     let options = spans_named(&recorder, "follows_an_option");
     options[0].assert_follows_from(&["b"]);
     options[1].assert_follows_from(&[]);
-    recorder.span("follows_a_struct_literal").assert_follows_from(&["a"]);
+    recorder
+        .span("follows_a_struct_literal")
+        .assert_follows_from(&["a"]);
     // The causes are recorded after the span exists and before it is entered.
     let actions = recorder.actions();
     let at = |action: &str| actions.iter().position(|a| a == action).unwrap();
