@@ -67,17 +67,22 @@ bool is_recorded(const ParamField& p, const InstrumentArgs& args) {
 }
 
 void emit_param_field(const ParamField& p, TokenStream& out) {
+  // The value's own tokens (`&`, `*`) have the binding's span: the runtime's functions state
+  // their bounds on that argument, which the compiler then reports at the parameter.
   static const Template kDirect{"$name = $derefs $binding,"};
-  static const Template kDebug{"$name = ::quillow::field::debug(& $derefs $binding),"};
-  static const Template kTypeName{"$name = ::quillow::__private::type_name_of(& $binding),"};
+  static const Template kDebug{
+      "$name = ::quillow::__private::debug_param($ref $ref $derefs $binding),"};
+  static const Template kTypeName{"$name = ::quillow::__private::type_name_of($ref $binding),"};
   const Template& t = p.record_type == RecordType::Direct           ? kDirect
                       : p.record_type == RecordType::DebugFormatted ? kDebug
                                                                     : kTypeName;
+  Span at = p.binding.span;
   TokenStream derefs;
-  for (uint32_t i = 0; i < p.derefs; ++i)
-    derefs.push(Token::punct('*', Spacing::Alone, Span::call_site()));
+  for (uint32_t i = 0; i < p.derefs; ++i) derefs.push(Token::punct('*', Spacing::Alone, at));
+  TokenStream ref;
+  ref.push(Token::punct('&', Spacing::Alone, at));
   t.expand_into(out, Span::call_site(),
-                {{"name", p.field_name}, {"binding", p.binding}, {"derefs", derefs}});
+                {{"name", p.field_name}, {"binding", p.binding}, {"derefs", derefs}, {"ref", ref}});
 }
 
 // The skip of a name that no parameter has, reported at that name.

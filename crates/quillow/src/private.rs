@@ -69,3 +69,14 @@ impl<'a, T: AsParent + ?Sized> From<ParentRef<'a, T>> for Option<Id> {
 pub fn type_name_of<T: ?Sized>(_: &T) -> &'static str {
     core::any::type_name::<T>()
 }
+
+/// A parameter recorded with `Debug`. The bound is stated here, on the argument that the
+/// expansion writes with the parameter's own span, so that a type without `Debug` is reported at
+/// the parameter. The value is handed on as a `dyn Debug`, whose recording asks nothing more of
+/// the type: the compiler would otherwise report it a second time inside the callsite macro, at
+/// the attribute. A reference to the reference makes that work for unsized types too.
+pub fn debug_param<'a, T: ?Sized + core::fmt::Debug>(
+    value: &'a &'a T,
+) -> crate::field::DebugValue<&'a dyn core::fmt::Debug> {
+    crate::field::DebugValue(value)
+}
