@@ -102,7 +102,7 @@ package_check() {
 
   files="$(cd "$ROOT" && cargo package -p quillow --list --allow-dirty 2>/dev/null)" || return 1
   check_packed_files quillow \
-    '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|LICENSE-(MIT|APACHE)|src/.+\.(rs|md)|tests/.+\.rs|examples/.+\.rs)$' \
+    '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|LICENSE-(MIT|APACHE)|build\.rs|src/.+\.(rs|md)|tests/.+\.rs|examples/.+\.rs)$' \
     with-tests README.md LICENSE-MIT LICENSE-APACHE src/lib.rs src/instrument.md <<<"$files" || return 1
   mkdir "$tmp/quillow"
   grep -Ev '^(Cargo\.toml(\.orig)?|Cargo\.lock|\.cargo_vcs_info\.json)$' <<<"$files" |

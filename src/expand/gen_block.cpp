@@ -134,13 +134,19 @@ TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& param
   }
 
   // The parent is borrowed: often it is a parameter that is recorded too or that the body goes on
-  // using, which a conversion by value would move out of the function first.
-  static const Template kParent{"::quillow::__private::ParentRef(&($parent))"};
+  // using, which a conversion by value would move out of the function first. The borrow has the
+  // span of the expression's first token, so that a value of a type that `parent` does not take
+  // is reported at the expression.
+  static const Template kParent{"::quillow::__private::parent_id($borrowed)"};
   TokenStream parent;
   if (args.parent) {
     TokenStream written;
     args.parent->to_tokens(written);
-    parent = kParent.expand(Span::call_site(), {{"parent", written}});
+    Span at = written.empty() ? Span::call_site() : written.slice().data()->span;
+    TokenStream borrowed;
+    borrowed.push(Token::punct('&', Spacing::Alone, at));
+    borrowed.group(Delimiter::Parenthesis, written, at);
+    parent = kParent.expand(Span::call_site(), {{"borrowed", borrowed}});
   }
   TokenStream level;
   args.level().to_tokens(level);

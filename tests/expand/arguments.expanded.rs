@@ -8,7 +8,7 @@ impl Server {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : "net" , parent : :: quillow :: __private :: ParentRef (& (None)) , :: quillow :: Level :: DEBUG , "handle" , self = :: quillow :: __private :: debug_param (& & self) , id = id , user . id = id , % peer , state = ? self . state () , extra = :: quillow :: field :: Empty) ;
+      __quillow_attr_span = :: quillow :: span ! (target : "net" , parent : :: quillow :: __private :: parent_id (& (None)) , :: quillow :: Level :: DEBUG , "handle" , self = :: quillow :: __private :: debug_param (& & self) , id = id , user . id = id , % peer , state = ? self . state () , extra = :: quillow :: field :: Empty) ;
       for cause in :: core :: iter :: IntoIterator :: into_iter ([& cause]) {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
