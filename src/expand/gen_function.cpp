@@ -81,6 +81,25 @@ bool judged_by_body_shape(NodeRef signature) {
   return params && params.child(NodeKind::Receiver).valid();
 }
 
+// `#[track_caller]` among the function's attributes: its word, or null.
+const Token* track_caller(const std::vector<NodeRef>& attributes) {
+  for (NodeRef attr : attributes) {
+    NodeRef path = attr.child(NodeKind::Meta).child(NodeKind::Path);
+    if (path && path_to_string(path) == "track_caller")
+      return path.child(NodeKind::PathSegment).first_ident();
+  }
+  return nullptr;
+}
+
+// With `err` or `ret` a synchronous body runs in a closure, and stable Rust has no
+// `#[track_caller]` for closures: the caller's location cannot reach the body, which the warning
+// says at the attribute's word.
+TokenStream track_caller_warning(MaybeItemFnView view, const InstrumentArgs& args, bool is_async) {
+  if (is_async || !(args.err_event || args.ret_event)) return {};
+  const Token* word = track_caller(*view.outer_attributes);
+  return word ? compile_warning(word->span, msg::track_caller_in_closure) : TokenStream();
+}
+
 }  // namespace
 
 TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_view fn_name,
@@ -107,6 +126,7 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   // A synchronous function that never returns has no value for the return event, which would
   // only make the call of the body a diverging sub-expression that clippy reports.
   if (!is_async && returns_never(signature)) args.ret_event.reset();
+  warnings.append(track_caller_warning(view, args, is_async));
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
 
