@@ -2,6 +2,7 @@
 
 #include "src/expand/gen_block.h"
 #include "src/expand/visitors.h"
+#include "syntax/literal.h"
 #include "syntax/quote.h"
 #include "syntax/tree/views.h"
 
@@ -81,6 +82,33 @@ bool judged_by_body_shape(NodeRef signature) {
   return params && params.child(NodeKind::Receiver).valid();
 }
 
+// Whether the declared return type is `impl` with a bound `Fn(..)`, `FnMut(..)` or `FnOnce(..)`.
+bool returns_closure(NodeRef signature) {
+  NodeRef ret_type = signature.child(NodeKind::RetType);
+  NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
+  while (type.is(NodeKind::TypeParen) || type.is(NodeKind::TypeGroup))
+    type = type.child(NodeCategory::Type);
+  if (!type.is(NodeKind::TypeImpl)) return false;
+  for (NodeRef bound : type.child(NodeKind::Bounds).children_of(NodeKind::TraitBound)) {
+    std::string path = path_to_string(bound.child(NodeKind::Path));
+    std::string_view last = std::string_view(path).substr(path.rfind(':') + 1);
+    if (last == "Fn" || last == "FnMut" || last == "FnOnce") return true;
+  }
+  return false;
+}
+
+// `ret` on a function returning a closure cannot record the value, and the body's closure would
+// lose the returned closure's expected signature, which the compiler then reports as missing
+// annotations on its parameters. The function is instrumented without the event, and the error
+// says why at the word `ret`.
+TokenStream drop_ret_of_closure(NodeRef signature, InstrumentArgs& args) {
+  static const Template kError{"::core::compile_error!($message);"};
+  if (!args.ret_event || !returns_closure(signature)) return {};
+  Span word = args.ret_event->word;
+  args.ret_event.reset();
+  return kError.expand(word, {{"message", make_string_literal(msg::ret_of_closure, word)}});
+}
+
 // `#[track_caller]` among the function's attributes: its word, or null.
 const Token* track_caller(const std::vector<NodeRef>& attributes) {
   for (NodeRef attr : attributes) {
@@ -126,6 +154,7 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   // A synchronous function that never returns has no value for the return event, which would
   // only make the call of the body a diverging sub-expression that clippy reports.
   if (!is_async && returns_never(signature)) args.ret_event.reset();
+  warnings.append(drop_ret_of_closure(signature, args));
   warnings.append(track_caller_warning(view, args, is_async));
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
