@@ -40,25 +40,31 @@ bool returns_never(NodeRef signature) {
 }
 
 // The declared return type with impl-Trait types erased and its span; `()` at the call site and
-// the name's span without one.
-TokenStream fake_return_for(NodeRef signature) {
+// the name's span without one. A body that runs in the function itself (`in_function`) needs no
+// type: `_` leaves it to the function's own, and clippy does not judge the signature's type a
+// second time inside the body (in a trait impl it reports a type written where the trait writes
+// the same type, `use_self`, only there). A body in a closure or an async block needs the type,
+// for its `return` and `?`.
+TokenStream fake_return_for(NodeRef signature, bool in_function) {
   NodeRef ret_type = signature.child(NodeKind::RetType);
   NodeRef type = ret_type ? ret_type.child(NodeCategory::Type) : NodeRef();
+  const Token* name = signature.first_ident_after_fn();
+  Span span = type ? type.span() : name ? name->span : Span::call_site();
+  // The never type may not be written as a type argument on stable Rust: the fake return
+  // leaves it to inference, which finds it from the function's or the body's type.
+  bool never = type && is_never(type);
+  if (never || in_function) {
+    TokenStream inferred;
+    inferred.ident(sym::kw_underscore, span);
+    return fake_return(inferred, span, never);
+  }
   if (type) {
-    // The never type may not be written as a type argument on stable Rust: the fake return
-    // leaves it to inference, which finds it from the function's or the body's type.
-    if (is_never(type)) {
-      TokenStream inferred;
-      inferred.ident(sym::kw_underscore, type.span());
-      return fake_return(inferred, type.span(), true);
-    }
     Syntax erased = erase_impl_trait(type);
-    return fake_return(erased.tokens(), type.span());
+    return fake_return(erased.tokens(), span);
   }
   TokenStream unit;
   unit.group(Delimiter::Parenthesis, TokenSlice(), Span::call_site());
-  const Token* name = signature.first_ident_after_fn();
-  return fake_return(unit, name ? name->span : Span::call_site());
+  return fake_return(unit, span);
 }
 
 // The signature as written, except that a where clause without predicates is dropped.
@@ -148,14 +154,16 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   // inside it (a `$s:stmt` holding a `let`) keep what rustc knows of them.
   written.group(Delimiter::Brace, *view.body_tokens, view.brace_span, view.brace_open,
                 view.brace_close);
-  TokenStream wrapped = kWrapped.expand(
-      Span::call_site(), {{"fake_return", fake_return_for(signature)}, {"body", written}});
   bool is_async = SignatureView{signature}.asyncness() != nullptr;
   // A synchronous function that never returns has no value for the return event, which would
   // only make the call of the body a diverging sub-expression that clippy reports.
   if (!is_async && returns_never(signature)) args.ret_event.reset();
   warnings.append(drop_ret_of_closure(signature, args));
   warnings.append(track_caller_warning(view, args, is_async));
+  bool in_function = !is_async && !args.err_event && !args.ret_event;
+  TokenStream wrapped = kWrapped.expand(
+      Span::call_site(),
+      {{"fake_return", fake_return_for(signature, in_function)}, {"body", written}});
   TokenStream body = gen_block(wrapped, signature.child(NodeKind::ParamList), is_async,
                                std::move(args), fn_name, receiver_type);
 

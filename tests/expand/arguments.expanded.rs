@@ -72,7 +72,7 @@ impl Server {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        return :: quillow :: __private :: fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {
         let x = 1 ;
       }

@@ -265,3 +265,18 @@ impl Ord for Canonical {
         self.0.cmp(&other.0)
     }
 }
+
+/// A trait whose method returns a type that happens to be the implementing one: clippy's
+/// `use_self` leaves the impl's signature alone, which must write the trait's type, and must find
+/// nothing inside the instrumented body either.
+pub trait MakeCanonical {
+    fn make(n: u8) -> Canonical;
+}
+
+#[warn(clippy::use_self)]
+impl MakeCanonical for Canonical {
+    #[instrument]
+    fn make(n: u8) -> Canonical {
+        Self(n)
+    }
+}
