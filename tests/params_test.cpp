@@ -10,15 +10,26 @@ namespace {
 
 using testing::Source;
 
+// `fn f(PARAM) {}` parsed, and its one parameter.
+struct OneParam {
+  SymbolScope scope;
+  Source s;
+  Result<Syntax> r;
+
+  explicit OneParam(std::string_view param)
+      : s("fn f(" + std::string(param) + ") {}"), r(parse_fn_item(s.tokens)) {}
+  NodeRef param() const {
+    return r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  }
+};
+
 // "name:D name:X" for the bindings of the one parameter of `fn f(PARAM) {}`, D for Direct and X
 // for DebugFormatted, in order.
 std::string bindings(std::string_view param) {
-  SymbolScope scope;
-  Source s("fn f(" + std::string(param) + ") {}");
-  Result<Syntax> r = parse_fn_item(s.tokens);
-  if (!r) return "error: " + r.error().text();
-  NodeRef p =
-      r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  OneParam one(param);
+  if (!one.r) return "error: " + one.r.error().text();
+  const Source& s = one.s;
+  NodeRef p = one.param();
   std::string out;
   for (const Binding& b :
        param_names(p.child(NodeCategory::Pat), parse_from_ty(p.child(NodeCategory::Type)))) {
@@ -99,12 +110,9 @@ TEST(ParamNames, PatternsBindInSourceOrder) {
 
 // "derefs=N deep" (or without " deep") for the one parameter of `fn f(PARAM) {}`.
 std::string recording(const std::string& param) {
-  SymbolScope scope;
-  Source s("fn f(" + param + ") {}");
-  Result<Syntax> r = parse_fn_item(s.tokens);
-  if (!r) return "error: " + r.error().text();
-  NodeRef p =
-      r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  OneParam one(param);
+  if (!one.r) return "error: " + one.r.error().text();
+  NodeRef p = one.param();
   ParamRecording rec = param_recording(p.child(NodeCategory::Pat), p.child(NodeCategory::Type));
   return "derefs=" + std::to_string(rec.derefs) + (rec.too_deep ? " deep" : "");
 }
