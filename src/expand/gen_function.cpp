@@ -74,12 +74,16 @@ void print_signature(NodeRef signature, TokenStream& out) {
   });
 }
 
-// `clone` and `partial_cmp` are judged by clippy from the shape of their body, which it compares
-// with the canonical `*self` and `Some(self.cmp(other))` of a `Copy` or `Ord` type; the expansion
-// cannot keep that shape. Their braces are put at the call site, which the compiler marks as
-// coming from an expansion, so that clippy leaves these items alone; the price is that it judges
-// nothing else of them either. Only methods are concerned: the lint is about trait impls.
-bool judged_by_body_shape(NodeRef signature) {
+// Functions that clippy judges from the shape of their body, which the expansion cannot keep: an
+// empty body (a type parameter that only states a bound is not reported there), and `clone` and
+// `partial_cmp` methods, whose bodies it compares with the canonical `*self` and
+// `Some(self.cmp(other))` of a `Copy` or `Ord` type. Their braces are put at the call site, which
+// the compiler marks as coming from an expansion, so that clippy leaves these items alone; the
+// price is that it judges nothing else of them either.
+bool judged_by_body_shape(MaybeItemFnView view) {
+  if (view.body_tokens->empty() && !view.body_withheld && view.inner_attributes->empty())
+    return true;
+  NodeRef signature = view.signature;
   const Token* name = SignatureView{signature}.name();
   if (!name) return false;
   std::string text = ident_text(*name);
@@ -154,6 +158,7 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   // inside it (a `$s:stmt` holding a `let`) keep what rustc knows of them.
   written.group(Delimiter::Brace, *view.body_tokens, view.brace_span, view.brace_open,
                 view.brace_close);
+  if (view.body_withheld) written.records_vector().front().flags |= Token::kWithheld;
   bool is_async = SignatureView{signature}.asyncness() != nullptr;
   // A synchronous function that never returns has no value for the return event, which would
   // only make the call of the body a diverging sub-expression that clippy reports.
@@ -171,7 +176,7 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
   for (NodeRef attr : *view.outer_attributes) attr.print(out);
   view.visibility.print(out);
   print_signature(signature, out);
-  Span braces_span = judged_by_body_shape(signature) ? Span::call_site() : view.brace_span;
+  Span braces_span = judged_by_body_shape(view) ? Span::call_site() : view.brace_span;
   size_t braces = out.open_group(Delimiter::Brace, braces_span);
   for (NodeRef attr : *view.inner_attributes) attr.print(out);
   out.append(warnings);

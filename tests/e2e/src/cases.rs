@@ -280,3 +280,12 @@ impl MakeCanonical for Canonical {
         Self(n)
     }
 }
+
+/// A function that only states a bound: clippy does not report the unused type parameter of a
+/// function whose body is empty (an exported one it leaves alone anyway).
+#[instrument]
+fn bound_check<T: AsRef<str>>() {}
+
+pub fn checks_a_bound() {
+    bound_check::<String>();
+}
