@@ -174,9 +174,18 @@ TokenStream gen_function(MaybeItemFnView view, InstrumentArgs args, std::string_
 
   TokenStream out;
   for (NodeRef attr : *view.outer_attributes) attr.print(out);
+  size_t item_start = out.records();
   view.visibility.print(out);
   print_signature(signature, out);
-  Span braces_span = judged_by_body_shape(view) ? Span::call_site() : view.brace_span;
+  bool from_expansion = judged_by_body_shape(view);
+  // The item's span runs from its first token to its closing brace. Where either is the
+  // expansion's, the compiler takes the expansion's: the braces alone do that for a function
+  // written as it is, the first token as well for one that `macro_rules!` writes, whose tokens
+  // are of that macro's expansion.
+  Token& first = out.records_vector()[item_start];
+  if (from_expansion && !first.is_group())
+    first.span = first.open = first.close = Span::call_site();
+  Span braces_span = from_expansion ? Span::call_site() : view.brace_span;
   size_t braces = out.open_group(Delimiter::Brace, braces_span);
   for (NodeRef attr : *view.inner_attributes) attr.print(out);
   out.append(warnings);

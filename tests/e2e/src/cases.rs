@@ -286,6 +286,17 @@ impl MakeCanonical for Canonical {
 #[instrument]
 fn bound_check<T: AsRef<str>>() {}
 
+// The same, written by `macro_rules!`, whose tokens are of that macro's expansion.
+macro_rules! bound_check_of {
+    ($t:ty) => {
+        #[instrument]
+        fn bound_check_of_macro<T: AsRef<$t>>() {}
+    };
+}
+
+bound_check_of!(str);
+
 pub fn checks_a_bound() {
     bound_check::<String>();
+    bound_check_of_macro::<String>();
 }
