@@ -20,7 +20,7 @@ extern "C" {
 #endif
 
 /* Bumped whenever a record or a call changes shape; both sides check it. */
-#define QUILLOW_ABI_VERSION 3u
+#define QUILLOW_ABI_VERSION 4u
 
 /* QuillowRecord.kind */
 #define QUILLOW_KIND_IDENT 0u
@@ -41,6 +41,11 @@ extern "C" {
  * expands again in full without one).
  */
 #define QUILLOW_FLAG_REUSE 4u
+/*
+ * Input only, on that empty group of a withheld body: its content was not sent. The core tells
+ * it from a body that is empty, and keeps the flag on the group it hands back for reuse.
+ */
+#define QUILLOW_FLAG_WITHHELD 8u
 
 /* QuillowRecord.sub for a group: its delimiter. */
 #define QUILLOW_DELIM_PARENTHESIS 0u

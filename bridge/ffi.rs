@@ -2,7 +2,7 @@
 
 use std::os::raw::c_char;
 
-pub const ABI_VERSION: u32 = 3;
+pub const ABI_VERSION: u32 = 4;
 
 pub const KIND_IDENT: u8 = 0;
 pub const KIND_PUNCT: u8 = 1;
@@ -12,6 +12,7 @@ pub const KIND_GROUP: u8 = 3;
 pub const FLAG_JOINT: u8 = 1;
 pub const FLAG_RAW_IDENT: u8 = 2;
 pub const FLAG_REUSE: u8 = 4;
+pub const FLAG_WITHHELD: u8 = 8;
 
 pub const INPUT_REUSE: u32 = 1;
 

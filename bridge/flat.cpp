@@ -100,9 +100,13 @@ std::optional<Token> decode_record(const QuillowTokens& in, const QuillowRecord&
       return Token::literal(*kind, intern(*text), Span{r.span});
     }
     case QUILLOW_KIND_GROUP: {
-      if (r.flags != 0 || r.sub > QUILLOW_DELIM_NONE || r.text_len != 0) return {};
+      bool withheld = r.flags == QUILLOW_FLAG_WITHHELD;
+      if ((r.flags != 0 && !withheld) || (withheld && r.value != 0) || r.sub > QUILLOW_DELIM_NONE ||
+          r.text_len != 0)
+        return {};
       Token t;
       t.kind = TokenKind::Group;
+      t.flags = withheld ? Token::kWithheld : 0;
       t.sub = r.sub;
       t.value = r.value;
       t.span = Span{r.span};

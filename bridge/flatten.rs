@@ -207,6 +207,7 @@ pub fn flatten_item(stream: TokenStream, spans: &mut Spans) -> Option<Item> {
             seen_fn |= word == b"fn";
         }
         if opaque {
+            item.flat.records[index].flags |= ffi::FLAG_WITHHELD;
             item.opaque_body = Some(r.span);
         } else if let Some(content) = content {
             walk(&mut item.flat, spans, content, Some(index))?;

@@ -24,7 +24,9 @@ bool has_word(std::string_view text, std::string_view word) {
 bool body_may_matter(std::string_view printed, bool in_async_fn) {
   if (!printed.starts_with('{')) return true;
   size_t first = printed.find_first_not_of(" \t\n\v\f\r", 1);
-  if (first != std::string_view::npos && (printed[first] == '#' || printed[first] == '/'))
+  // An empty body is expanded differently (see gen_function), and costs nothing to send.
+  if (first != std::string_view::npos &&
+      (printed[first] == '#' || printed[first] == '/' || printed[first] == '}'))
     return true;
   return !in_async_fn && (has_word(printed, "async") || has_word(printed, "pin"));
 }

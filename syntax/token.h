@@ -47,6 +47,8 @@ enum class LitKind : uint8_t {
 struct Token {
   static constexpr uint8_t kJoint = 1;     // Punct: joined to the next punctuation
   static constexpr uint8_t kRawIdent = 2;  // Ident: written r#name
+  // Group: received without its content, which the caller kept (a function body it withheld).
+  static constexpr uint8_t kWithheld = 4;
 
   TokenKind kind = TokenKind::Punct;
   uint8_t flags = 0;
@@ -70,6 +72,7 @@ struct Token {
 
   Symbol symbol() const { return Symbol{value}; }  // Ident and Literal
   bool is_raw() const { return (flags & kRawIdent) != 0; }
+  bool is_withheld() const { return (flags & kWithheld) != 0; }
   char punct() const { return static_cast<char>(value); }
   Spacing spacing() const { return (flags & kJoint) ? Spacing::Joint : Spacing::Alone; }
   Delimiter delimiter() const { return static_cast<Delimiter>(sub); }

@@ -493,6 +493,7 @@ TEST(BridgeExpand, ABodySentWithoutContentComesBackByReuseExactlyOnce) {
     tokens.resize(body + 1);
     tokens[body].value = 0;
     Buffer a = encode(args), i = encode(item);
+    i.records[body].flags = QUILLOW_FLAG_WITHHELD;
     const uint32_t spans = std::max(max_span(args), max_span(item)) + 1;
     QuillowInput input{QUILLOW_ABI_VERSION, spans, a.view(), i.view(), QUILLOW_INPUT_REUSE};
     QuillowOutput* out = quillow_expand(&input);
@@ -516,7 +517,9 @@ TEST(BridgeBody, OnlyBodiesTheCoreCannotReadDifferentlyGoWithoutTheirContent) {
     bool may_matter;
   } cases[] = {
       {"{ x + 1 }", false, false},
-      {"{}", false, false},
+      // An empty body, which gets braces of its own.
+      {"{}", false, true},
+      {"{ \n }", true, true},
       {"{ let v = a.wrapping_add(1); spin(); pin_mut! (x); pinned }", false, false},
       {"{ async_trait + asyncs + unpin }", false, false},
       {"{ x; #[inline] fn g() {} }", false, false},

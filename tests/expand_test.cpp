@@ -45,7 +45,7 @@ TEST(Expand, SynchronousFunction) {
               "__quillow_attr_span = ::quillow::span!(target: ::core::module_path!(), "
               "::quillow::Level::INFO, "
               "\"f\", x = x,); __quillow_attr_guard = __quillow_attr_span.enter(); } "
-              "{ if false { return ::quillow::__private::fake_return::<u8>(); } "
+              "{ if false { return ::quillow::__private::fake_return::<_>(); } "
               "#[cfg(all())] { x } } } }"));
 }
 

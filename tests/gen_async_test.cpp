@@ -130,13 +130,14 @@ TEST(GenAsync, TheInnerFunctionsSelfParameter) {
     const char* self_type;
     const char* fields;  // what follows the span name, or the skip error
   } rows[] = {
-      {"", "&Shop", "self = :: quillow :: field :: debug (& _self) , x = x ,)"},
+      {"", "&Shop", "self = :: quillow :: __private :: debug_param (& & _self) , x = x ,)"},
       {"skip(self)", "&Shop", "x = x ,)"},
       {"skip(_self)", "&Shop", "compile_error"},
       {"fields(n = self.n, t = type_name::<Self>())", "&mut Shop",
-       "self = :: quillow :: field :: debug (& _self) , x = x , n = _self . n , t = type_name "
+       "self = :: quillow :: __private :: debug_param (& & _self) , x = x , n = _self . n , t = "
+       "type_name "
        "::< Shop > ())"},
-      {"", "(Shop, u8)", "_self = :: quillow :: field :: debug (& _self) , x = x ,)"},
+      {"", "(Shop, u8)", "_self = :: quillow :: __private :: debug_param (& & _self) , x = x ,)"},
       {"skip(_self)", "(Shop, u8)", "x = x ,)"},
   };
   for (const Row& r : rows) {

@@ -10,15 +10,26 @@ namespace {
 
 using testing::Source;
 
+// `fn f(PARAM) {}` parsed, and its one parameter.
+struct OneParam {
+  SymbolScope scope;
+  Source s;
+  Result<Syntax> r;
+
+  explicit OneParam(std::string_view param)
+      : s("fn f(" + std::string(param) + ") {}"), r(parse_fn_item(s.tokens)) {}
+  NodeRef param() const {
+    return r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  }
+};
+
 // "name:D name:X" for the bindings of the one parameter of `fn f(PARAM) {}`, D for Direct and X
 // for DebugFormatted, in order.
 std::string bindings(std::string_view param) {
-  SymbolScope scope;
-  Source s("fn f(" + std::string(param) + ") {}");
-  Result<Syntax> r = parse_fn_item(s.tokens);
-  if (!r) return "error: " + r.error().text();
-  NodeRef p =
-      r->root().child(NodeKind::Signature).child(NodeKind::ParamList).child(NodeKind::Param);
+  OneParam one(param);
+  if (!one.r) return "error: " + one.r.error().text();
+  const Source& s = one.s;
+  NodeRef p = one.param();
   std::string out;
   for (const Binding& b :
        param_names(p.child(NodeCategory::Pat), parse_from_ty(p.child(NodeCategory::Type)))) {
@@ -95,6 +106,47 @@ TEST(ParamNames, PatternsBindInSourceOrder) {
       {"r#type: u8", "r#type:D"},
   };
   for (const Case& c : cases) EXPECT_EQ(bindings(c.param), c.want) << c.param;
+}
+
+// "derefs=N deep" (or without " deep") for the one parameter of `fn f(PARAM) {}`.
+std::string recording(const std::string& param) {
+  OneParam one(param);
+  if (!one.r) return "error: " + one.r.error().text();
+  NodeRef p = one.param();
+  ParamRecording rec = param_recording(p.child(NodeCategory::Pat), p.child(NodeCategory::Type));
+  return "derefs=" + std::to_string(rec.derefs) + (rec.too_deep ? " deep" : "");
+}
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(ParamRecording, DereferencesNamesAndFindsTypesTooDeep) {
+  struct Case {
+    std::string param;
+    const char* want;
+  } cases[] = {
+      {"x: u8", "derefs=0"},
+      {"x: &u8", "derefs=0"},
+      {"x: &&u8", "derefs=1"},
+      {"mut x: &mut &'a mut Vec<u8>", "derefs=1"},
+      {"x: " + repeat("&", 300) + "str", "derefs=299"},
+      // Only a name bound by value stands for the whole referenced value.
+      {"ref x: &&u8", "derefs=0"},
+      {"&x: &&u8", "derefs=0"},
+      {"x @ _: &&u8", "derefs=0"},
+      {"(a, b): &&(u8, u8)", "derefs=0"},
+      // Types nested past 100 levels, references kept included.
+      {"t: " + repeat("(", 99) + "u8" + repeat(",)", 99), "derefs=0"},
+      {"t: " + repeat("(", 101) + "u8" + repeat(",)", 101), "derefs=0 deep"},
+      {"v: " + repeat("Vec<", 101) + "u8" + repeat(">", 101), "derefs=0 deep"},
+      {"v: &&" + repeat("Vec<", 98) + "u8" + repeat(">", 98), "derefs=1"},
+      {"&v: &&" + repeat("Vec<", 98) + "u8" + repeat(">", 98), "derefs=0 deep"},
+      {"(a,): " + repeat("&", 150) + "(u8,)", "derefs=0 deep"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recording(c.param), c.want) << c.param;
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(MacroInput, FragmentsInTheArgumentsExpand) {
       {R"(level = $[quillow::Level::WARN], fields(x = $[1 + 2], y = %$[a.b], z = ?$[c]))",
        "y = % a . b"},
       {R"(parent = $[None], follows_from = $[[a.id()]])",
-       "parent : :: quillow :: __private :: ParentRef (& (None))"},
+       "parent : :: quillow :: __private :: parent_id (& (None))"},
   };
   for (const Case& c : cases) {
     SymbolScope scope;

@@ -14,6 +14,7 @@ enum class FormatMode { Default, Display, Debug };
 struct EventArgs {
   std::optional<Level> explicit_level;
   FormatMode mode = FormatMode::Default;
+  Span word;  // the span of the written `err` or `ret`
 
   // The written level, else `fallback`.
   Level level(const Level& fallback) const { return explicit_level ? *explicit_level : fallback; }

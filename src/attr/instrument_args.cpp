@@ -120,11 +120,15 @@ Status parse_argument(ParseStream& s, InstrumentArgs& args) {
     QUILLOW_TRY(refuse_if(args.fields.has_value(), s, msg::single_fields));
     QUILLOW_TRY(store(parse_fields(s), args.fields));
   } else if (peek_keyword<kw::err>(la)) {
+    Span word = s.peek()->span;
     s.advance();
     QUILLOW_TRY(store(parse_event_args(s), args.err_event));
+    args.err_event->word = word;
   } else if (peek_keyword<kw::ret>(la)) {
+    Span word = s.peek()->span;
     s.advance();
     QUILLOW_TRY(store(parse_event_args(s), args.ret_event));
+    args.ret_event->word = word;
   } else if (la.peek_punct(',')) {
     s.advance();
   } else {

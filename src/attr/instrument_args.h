@@ -72,6 +72,10 @@ struct InstrumentArgs {
   TokenStream warnings() const;
 };
 
+// A statement that makes the compiler warn at `span` with `note`: the use of a constant marked
+// deprecated, whose note carries the text.
+TokenStream compile_warning(Span span, std::string_view note);
+
 // Parses the argument list. Run it through `parse_whole` so that tokens left inside groups are
 // reported.
 Result<InstrumentArgs> parse_instrument_args(ParseStream& s);

@@ -7,13 +7,17 @@
 
 namespace quillow {
 
-TokenStream InstrumentArgs::warnings() const {
+TokenStream compile_warning(Span span, std::string_view note) {
   static const Template kWarning{
       "#[warn(deprecated)] { "
       "  #[deprecated(since = \"not actually deprecated\", note = $msg)] "
       "  const QUILLOW_INSTRUMENT_WARNING: () = (); "
       "  let _ = QUILLOW_INSTRUMENT_WARNING; "
       "}"};
+  return kWarning.expand(span, {{"msg", make_string_literal(note, span)}});
+}
+
+TokenStream InstrumentArgs::warnings() const {
   // Without warnings nothing is emitted: an empty block per function is one more statement
   // for the compiler to expand and check.
   if (pending_warnings.empty()) return {};
@@ -21,7 +25,7 @@ TokenStream InstrumentArgs::warnings() const {
   for (const Error& w : pending_warnings) {
     std::string note(msg::unrecognized_input_prefix);
     note += w.text();
-    kWarning.expand_into(blocks, w.span(), {{"msg", make_string_literal(note, w.span())}});
+    blocks.append(compile_warning(w.span(), note));
   }
   TokenStream out;
   out.group(Delimiter::Brace, blocks, Span::call_site());

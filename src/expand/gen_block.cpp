@@ -30,18 +30,20 @@ std::vector<ParamField> param_fields(NodeRef params, const Syntax* receiver_type
       // a `macro_rules!` body writing `&$s`.
       const Token* written = p.token(sym::kw_self);
       Token self = written ? *written : Token::ident(sym::kw_self, p.span());
-      out.push_back(ParamField{self, self, RecordType::DebugFormatted, conditional});
+      out.push_back(ParamField{self, self, RecordType::DebugFormatted, 0, conditional});
       continue;
     }
     if (!p.is(NodeKind::Param)) continue;
     NodeRef pattern = p.child(NodeCategory::Pat);
     NodeRef type = p.child(NodeCategory::Type);
     if (!pattern || !type) continue;
+    ParamRecording recording = param_recording(pattern, type);
     for (const Binding& b : param_names(pattern, parse_from_ty(type))) {
       Token name = b.ident;
       if (receiver_type && ident_text(b.ident) == "_self")
         name = Token::ident(sym::kw_self, b.ident.span);
-      out.push_back(ParamField{name, b.ident, b.record_type, conditional});
+      RecordType rt = recording.too_deep ? RecordType::TypeName : b.record_type;
+      out.push_back(ParamField{name, b.ident, rt, recording.derefs, conditional});
     }
   }
   return out;
@@ -66,10 +68,22 @@ bool is_recorded(const ParamField& p, const InstrumentArgs& args) {
 }
 
 void emit_param_field(const ParamField& p, TokenStream& out) {
-  static const Template kDirect{"$name = $binding,"};
-  static const Template kDebug{"$name = ::quillow::field::debug(& $binding),"};
-  const Template& t = p.record_type == RecordType::Direct ? kDirect : kDebug;
-  t.expand_into(out, Span::call_site(), {{"name", p.field_name}, {"binding", p.binding}});
+  // The value's own tokens (`&`, `*`) have the binding's span: the runtime's functions state
+  // their bounds on that argument, which the compiler then reports at the parameter.
+  static const Template kDirect{"$name = $derefs $binding,"};
+  static const Template kDebug{
+      "$name = ::quillow::__private::debug_param($ref $ref $derefs $binding),"};
+  static const Template kTypeName{"$name = ::quillow::__private::type_name_of($ref $binding),"};
+  const Template& t = p.record_type == RecordType::Direct           ? kDirect
+                      : p.record_type == RecordType::DebugFormatted ? kDebug
+                                                                    : kTypeName;
+  Span at = p.binding.span;
+  TokenStream derefs;
+  for (uint32_t i = 0; i < p.derefs; ++i) derefs.push(Token::punct('*', Spacing::Alone, at));
+  TokenStream ref;
+  ref.push(Token::punct('&', Spacing::Alone, at));
+  t.expand_into(out, Span::call_site(),
+                {{"name", p.field_name}, {"binding", p.binding}, {"derefs", derefs}, {"ref", ref}});
 }
 
 // The skip of a name that no parameter has, reported at that name.
@@ -121,13 +135,19 @@ TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& param
   }
 
   // The parent is borrowed: often it is a parameter that is recorded too or that the body goes on
-  // using, which a conversion by value would move out of the function first.
-  static const Template kParent{"::quillow::__private::ParentRef(&($parent))"};
+  // using, which a conversion by value would move out of the function first. The borrow has the
+  // span of the expression's first token, so that a value of a type that `parent` does not take
+  // is reported at the expression.
+  static const Template kParent{"::quillow::__private::parent_id($borrowed)"};
   TokenStream parent;
   if (args.parent) {
     TokenStream written;
     args.parent->to_tokens(written);
-    parent = kParent.expand(Span::call_site(), {{"parent", written}});
+    Span at = written.empty() ? Span::call_site() : written.slice().data()->span;
+    TokenStream borrowed;
+    borrowed.push(Token::punct('&', Spacing::Alone, at));
+    borrowed.group(Delimiter::Parenthesis, written, at);
+    parent = kParent.expand(Span::call_site(), {{"borrowed", borrowed}});
   }
   TokenStream level;
   args.level().to_tokens(level);
@@ -138,8 +158,14 @@ TokenStream span_expr(InstrumentArgs& args, const std::vector<ParamField>& param
                                           {"fields", fields}});
 }
 
+// The causes go through `IntoIterator::into_iter` rather than straight into the `for` head:
+// the compiler would report a `for` over an `Option` (a natural `follows_from = opt`) as a loop
+// over a fallible value, and a `for` head refuses a struct literal, which a call's parentheses
+// accept.
 TokenStream follows_from_stmt(const InstrumentArgs& args, const Token& span) {
-  static const Template kFollows{"for cause in $causes { $span.follows_from(cause); }"};
+  static const Template kFollows{
+      "for cause in ::core::iter::IntoIterator::into_iter($causes) { "
+      "$span.follows_from(cause); }"};
   if (!args.follows_from) return TokenStream();
   TokenStream causes;
   args.follows_from->to_tokens(causes);

@@ -18,6 +18,7 @@ struct ParamField {
   Token field_name;  // the name on the span, and what `skip(...)` and custom fields match
   Token binding;     // the variable whose value is recorded
   RecordType record_type;
+  uint32_t derefs = 0;  // the `*`s before the binding in the recorded value (see param_recording)
   // The parameter carries `#[cfg]` or `#[cfg_attr]`: the compiler removes such a parameter only
   // after the macro has run, so recording it would name a variable that may not exist. It still
   // counts as a parameter for `skip(...)` and custom fields.

@@ -51,6 +51,7 @@ Result<MaybeItemFn> parse_lenient(ParseStream& s) {
   f.brace_open = body->open;
   f.brace_close = body->close;
   f.body_tokens = TokenStream(TokenSlice::content(body));
+  f.body_withheld = body->is_withheld();
 
   size_t i = 0;
   for (; i < outer; ++i) f.outer_attributes.push_back(trees[i].root());
@@ -77,6 +78,7 @@ MaybeItemFn maybe_item_fn_from(NodeRef item_fn) {
   f.brace_span = braces ? braces->span : Span::call_site();
   f.brace_open = braces ? braces->open : Span::call_site();
   f.brace_close = braces ? braces->close : Span::call_site();
+  f.body_withheld = braces && braces->is_withheld();
   for (NodeRef n : block.child_nodes()) {
     if (n.is(NodeKind::Attr))
       f.inner_attributes.push_back(n);

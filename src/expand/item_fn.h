@@ -21,6 +21,7 @@ struct MaybeItemFnView {
   Span brace_open;
   Span brace_close;
   const TokenStream* body_tokens;
+  bool body_withheld;  // the caller kept the body's content: `body_tokens` is empty without it
 };
 
 // The attributes, visibility and signature are handles into syntax trees: those the record owns
@@ -35,6 +36,7 @@ struct MaybeItemFn {
   Span brace_open;
   Span brace_close;
   TokenStream body_tokens;
+  bool body_withheld = false;
   // The trees of a lenient parse. A vector keeps its elements in place when it is moved.
   std::vector<Syntax> owned_trees;
 
@@ -45,8 +47,9 @@ struct MaybeItemFn {
   MaybeItemFn& operator=(const MaybeItemFn&) = delete;
 
   MaybeItemFnView as_ref() const {
-    return MaybeItemFnView{&outer_attributes, &inner_attributes, visibility,  signature,
-                           brace_span,        brace_open,        brace_close, &body_tokens};
+    return MaybeItemFnView{&outer_attributes, &inner_attributes, visibility,
+                           signature,         brace_span,        brace_open,
+                           brace_close,       &body_tokens,      body_withheld};
   }
 };
 

@@ -92,6 +92,45 @@ RecordType parse_from_ty(NodeRef type) {
   return name && is_direct(ident_text(*name)) ? RecordType::Direct : RecordType::DebugFormatted;
 }
 
+namespace {
+
+constexpr uint32_t kMaxRecordedTypeDepth = 100;
+
+// Whether types nest in `type` (itself counted) more than `limit` levels deep. The walk keeps a
+// stack of its own, as `collect` does.
+bool nests_deeper_than(NodeRef type, uint32_t limit) {
+  std::vector<std::pair<NodeRef, uint32_t>> pending{{type, 0}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (is_type(node.kind()) && ++depth > limit) return true;
+    for (NodeRef child : node.child_nodes()) pending.emplace_back(child, depth);
+  }
+  return false;
+}
+
+bool binds_whole_value(NodeRef pat) {
+  if (!pat.is(NodeKind::PatIdent) || pat.token(sym::kw_ref) || pat.token(sym::kw_box)) return false;
+  // `x @ pattern` binds the whole value too, but the subpattern may move parts out of it.
+  return !pat.child(NodeCategory::Pat).valid();
+}
+
+}  // namespace
+
+ParamRecording param_recording(NodeRef pattern, NodeRef type) {
+  uint32_t references = 0;
+  while (type.is(NodeKind::TypeRef)) {
+    type = type.child(NodeCategory::Type);
+    ++references;
+  }
+  ParamRecording r;
+  if (references >= 2 && binds_whole_value(pattern)) r.derefs = references - 1;
+  uint32_t kept = references - r.derefs;
+  r.too_deep = kept > kMaxRecordedTypeDepth ||
+               (type.valid() && nests_deeper_than(type, kMaxRecordedTypeDepth - kept));
+  return r;
+}
+
 std::vector<Binding> param_names(NodeRef pattern, RecordType rt) {
   std::vector<Binding> out;
   if (pattern.valid()) collect(pattern, rt, out);

@@ -20,11 +20,20 @@ const DEPTH: usize = 3000;
 /// Parameters of the functions in `wide.rs`: far more than any recursion limit of macros.
 const WIDTH: usize = 1000;
 
+/// References in the parameter types of `deep_types.rs`: more than the compiler's default
+/// recursion limit (128), which checking a recording trait once per reference would reach.
+const TYPE_DEPTH: usize = 300;
+
+/// Vectors of vectors in `deep_types.rs`: past the 100 levels that the attribute records with
+/// `Debug`, within the 128 that the compiler builds.
+const VEC_DEPTH: usize = 110;
+
 fn main() {
     let out = PathBuf::from(env::var("OUT_DIR").unwrap());
     twin::write_twins(CASES, &out);
     fs::write(out.join("deep.rs"), deeply_nested(DEPTH)).unwrap();
     fs::write(out.join("wide.rs"), many_parameters(WIDTH)).unwrap();
+    fs::write(out.join("deep_types.rs"), deep_types(TYPE_DEPTH)).unwrap();
     let minor = rustc_minor();
     if minor >= 80 {
         println!("cargo:rustc-check-cfg=cfg(quillow_modern_rust)");
@@ -99,6 +108,32 @@ fn many_parameters(width: usize) -> String {
         expected,
         args.join(", "),
         args.join(", ")
+    )
+}
+
+/// Annotated functions whose parameters have types nested deep: `depth` references to a value
+/// recorded natively and to one recorded with `Debug`, and vectors of vectors just past the depth
+/// that the attribute records with `Debug` (the compiler builds no deeper ones; the compile-fail
+/// case `deep_parameter_types` checks deeper ones).
+fn deep_types(depth: usize) -> String {
+    let refs = "&".repeat(depth);
+    let derefs = "*".repeat(depth);
+    let vecs = format!("{}u8{}", "Vec<".repeat(VEC_DEPTH), ">".repeat(VEC_DEPTH));
+    format!(
+        "pub const VEC_DEPTH: usize = {vec_depth};\n\
+         #[quillow::instrument]\n\
+         pub fn by_value(x: {refs}u32) -> u32 {{ {derefs}x }}\n\
+         #[quillow::instrument]\n\
+         pub fn by_debug(v: {refs}Vec<u8>) -> usize {{ ({derefs}v).len() }}\n\
+         #[quillow::instrument]\n\
+         pub fn vecs(v: {vecs}) -> usize {{ v.len() }}\n\
+         pub fn call_all() -> (u32, usize, usize) {{\n\
+             (by_value({refs}5), by_debug({refs}vec![1, 2]), vecs(Vec::new()))\n\
+         }}\n",
+        vec_depth = VEC_DEPTH,
+        refs = refs,
+        derefs = derefs,
+        vecs = vecs,
     )
 }
 

@@ -8,8 +8,8 @@ impl Server {
     } else {
       false
     }) {
-      __quillow_attr_span = :: quillow :: span ! (target : "net" , parent : :: quillow :: __private :: ParentRef (& (None)) , :: quillow :: Level :: DEBUG , "handle" , self = :: quillow :: field :: debug (& self) , id = id , user . id = id , % peer , state = ? self . state () , extra = :: quillow :: field :: Empty) ;
-      for cause in [& cause] {
+      __quillow_attr_span = :: quillow :: span ! (target : "net" , parent : :: quillow :: __private :: parent_id (& (None)) , :: quillow :: Level :: DEBUG , "handle" , self = :: quillow :: __private :: debug_param (& & self) , id = id , user . id = id , % peer , state = ? self . state () , extra = :: quillow :: field :: Empty) ;
+      for cause in :: core :: iter :: IntoIterator :: into_iter ([& cause]) {
         __quillow_attr_span . follows_from (cause) ;
       } __quillow_attr_guard = __quillow_attr_span . enter () ;
     } match :: quillow :: __private :: call_once (move || {
@@ -72,7 +72,7 @@ impl Server {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        return :: quillow :: __private :: fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {
         let x = 1 ;
       }

@@ -81,7 +81,7 @@ fn tail_block (x : u8) -> impl Future < Output = u8 > {
 } impl Shop {
   fn count < 'a > (& 'a self , extra : usize) -> Pin < Box < dyn Future < Output = usize > + Send + 'a >> {
     async fn run (_self : & Shop , extra : usize) -> usize {
-      # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "count" , self = :: quillow :: field :: debug (& _self) , extra = extra , n = _self . items . len () , kind = std :: any :: type_name ::< Shop > ()) ;
+      # [allow (clippy :: used_underscore_binding)] let __quillow_attr_span = :: quillow :: span ! (target : :: core :: module_path ! () , :: quillow :: Level :: INFO , "count" , self = :: quillow :: __private :: debug_param (& & _self) , extra = extra , n = _self . items . len () , kind = std :: any :: type_name ::< Shop > ()) ;
       let __quillow_instrument_future = async move {
         if false {
           return :: quillow :: __private :: fake_return ::< usize > () ;

@@ -12,7 +12,7 @@ fn skipper (present : u8) {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        return :: quillow :: __private :: fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {}
     }
   }

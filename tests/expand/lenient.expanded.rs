@@ -11,7 +11,7 @@ fn broken (a : i32) -> i32 {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        return :: quillow :: __private :: fake_return ::< i32 > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {
         #! [allow (unused)] let = a ;
       }
@@ -30,7 +30,7 @@ fn broken (a : i32) -> i32 {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        return :: quillow :: __private :: fake_return ::< () > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {
         let = ;
       }

@@ -11,7 +11,7 @@ fn f (x : u8) -> u8 {
       __quillow_attr_guard = __quillow_attr_span . enter () ;
     } {
       if false {
-        return :: quillow :: __private :: fake_return ::< u8 > () ;
+        return :: quillow :: __private :: fake_return ::< _ > () ;
       } # [cfg (all ())] {
         x
       }

@@ -240,3 +240,63 @@ pub fn odd_else(x: u8) -> u8 {
         2
     }
 }
+
+/// A `Copy` and `Ord` type whose `clone` and `partial_cmp` are the canonical ones that clippy
+/// asks for: instrumented, they must not be reported as anything else.
+#[derive(Copy, PartialEq, Eq, Debug)]
+pub struct Canonical(pub u8);
+
+impl Clone for Canonical {
+    #[instrument]
+    fn clone(&self) -> Self {
+        *self
+    }
+}
+
+impl PartialOrd for Canonical {
+    #[instrument]
+    fn partial_cmp(&self, other: &Self) -> Option<std::cmp::Ordering> {
+        Some(self.cmp(other))
+    }
+}
+
+impl Ord for Canonical {
+    fn cmp(&self, other: &Self) -> std::cmp::Ordering {
+        self.0.cmp(&other.0)
+    }
+}
+
+/// A trait whose method returns a type that happens to be the implementing one: clippy's
+/// `use_self` leaves the impl's signature alone, which must write the trait's type, and must find
+/// nothing inside the instrumented body either.
+pub trait MakeCanonical {
+    fn make(n: u8) -> Canonical;
+}
+
+#[warn(clippy::use_self)]
+impl MakeCanonical for Canonical {
+    #[instrument]
+    fn make(n: u8) -> Canonical {
+        Self(n)
+    }
+}
+
+/// A function that only states a bound: clippy does not report the unused type parameter of a
+/// function whose body is empty (an exported one it leaves alone anyway).
+#[instrument]
+fn bound_check<T: AsRef<str>>() {}
+
+// The same, written by `macro_rules!`, whose tokens are of that macro's expansion.
+macro_rules! bound_check_of {
+    ($t:ty) => {
+        #[instrument]
+        fn bound_check_of_macro<T: AsRef<$t>>() {}
+    };
+}
+
+bound_check_of!(str);
+
+pub fn checks_a_bound() {
+    bound_check::<String>();
+    bound_check_of_macro::<String>();
+}

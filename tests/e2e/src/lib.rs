@@ -53,6 +53,12 @@ pub mod deep {
     include!(concat!(env!("OUT_DIR"), "/deep.rs"));
 }
 
+/// Annotated functions whose parameter types nest hundreds of levels deep (written by build.rs).
+#[allow(clippy::type_complexity)]
+pub mod deep_types {
+    include!(concat!(env!("OUT_DIR"), "/deep_types.rs"));
+}
+
 /// Annotated functions with a thousand parameters (written by build.rs).
 pub mod wide {
     include!(concat!(env!("OUT_DIR"), "/wide.rs"));

@@ -203,19 +203,41 @@ fn follows(cause: &[Span]) {}
 #[instrument(follows_from = [first.id(), None], skip_all)]
 fn follows_one(first: &Span) {}
 
+// An `Option` of an id, which a `for` loop over it would have the compiler report as a loop over
+// a fallible value.
+#[instrument(follows_from = cause, skip_all)]
+fn follows_an_option(cause: Option<Id>) {}
+
+struct Causes {
+    list: Vec<Option<Id>>,
+}
+
+// A struct literal, which a `for` head refuses.
+#[instrument(follows_from = Causes { list: vec![first.id()] }.list, skip_all)]
+fn follows_a_struct_literal(first: &Span) {}
+
 #[test]
 fn follows_from_every_cause() {
     let ((), recorder) = record(|| {
         let a = quillow::span!(Level::INFO, "a");
         let b = quillow::span!(Level::INFO, "b");
-        follows(&[a.clone(), b]);
+        follows(&[a.clone(), b.clone()]);
         follows_one(&a);
         follows(&[]);
+        follows_an_option(b.id());
+        follows_an_option(None);
+        follows_a_struct_literal(&a);
     });
     let spans: Vec<_> = spans_named(&recorder, "follows");
     spans[0].assert_follows_from(&["a", "b"]);
     spans[1].assert_follows_from(&[]);
     recorder.span("follows_one").assert_follows_from(&["a"]);
+    let options = spans_named(&recorder, "follows_an_option");
+    options[0].assert_follows_from(&["b"]);
+    options[1].assert_follows_from(&[]);
+    recorder
+        .span("follows_a_struct_literal")
+        .assert_follows_from(&["a"]);
     // The causes are recorded after the span exists and before it is entered.
     let actions = recorder.actions();
     let at = |action: &str| actions.iter().position(|a| a == action).unwrap();

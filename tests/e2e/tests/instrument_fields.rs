@@ -413,3 +413,30 @@ fn a_thousand_parameters_are_all_recorded() {
         .assert_field("last", FieldValue::Debug("[]".into()))
         .assert_no_field("empty");
 }
+
+// Parameter types nested deep: 300 references, far more than the compiler's recursion limit, are
+// dereferenced down to one before the value is recorded, natively or with `Debug`; vectors of
+// vectors past the depth whose `Debug` the compiler surely checks are recorded as their type's
+// name.
+#[test]
+fn parameters_of_deeply_nested_types_are_recorded() {
+    use quillow_e2e::deep_types;
+    let (values, recorder) = record(deep_types::call_all);
+    assert_eq!(values, (5, 2, 0));
+    recorder.span("by_value").assert_field("x", 5);
+    recorder
+        .span("by_debug")
+        .assert_field("v", FieldValue::Debug("[1, 2]".into()));
+    let vecs = recorder.span("vecs");
+    match vecs.field("v") {
+        Some(FieldValue::Str(name)) => {
+            assert_eq!(
+                name.matches("Vec<").count(),
+                deep_types::VEC_DEPTH,
+                "{}",
+                name
+            )
+        }
+        other => panic!("v recorded as {:?}", other),
+    }
+}

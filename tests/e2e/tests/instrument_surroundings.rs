@@ -212,3 +212,31 @@ fn parameters_named_like_generated_locals() {
         .assert_field("__quillow_attr_span", 7)
         .assert_follows_from(&["cause"]);
 }
+
+// `#[track_caller]` without `err` and `ret`: the body runs in the function itself, so the
+// caller's location reaches it, for `Location::caller()` and for what it calls with
+// `#[track_caller]` (with `err` or `ret` it cannot: see the compile-fail case `track_caller`).
+#[instrument]
+#[track_caller]
+fn caller_line() -> u32 {
+    std::panic::Location::caller().line()
+}
+
+#[track_caller]
+fn line_of_caller() -> u32 {
+    std::panic::Location::caller().line()
+}
+
+#[track_caller]
+#[instrument(skip_all, fields(n = 1))]
+fn passes_the_caller_on(_unused: u8) -> u32 {
+    line_of_caller()
+}
+
+#[test]
+fn track_caller_gives_the_callers_location() {
+    let ((here, lines), recorder) = record(|| (line!(), (caller_line(), passes_the_caller_on(0))));
+    assert_eq!(lines, (here, here));
+    recorder.span("caller_line").assert_closed();
+    recorder.span("passes_the_caller_on").assert_field("n", 1);
+}
