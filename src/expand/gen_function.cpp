@@ -1,5 +1,6 @@
 #include "src/expand/gen_function.h"
 
+#include "src/attr/attr_messages.h"
 #include "src/expand/gen_block.h"
 #include "src/expand/visitors.h"
 #include "syntax/literal.h"
