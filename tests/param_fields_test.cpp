@@ -59,8 +59,8 @@ TEST(ParamFields, ParametersWithoutPatternAreNotRecorded) {
     const char* args;
     const char* fields;  // the fields of the span, as text, or the error
   } rows[] = {
-      {"", "\"f\" , self = :: quillow :: field :: debug (& self) , n = n ,)"},
-      {"skip(n)", "\"f\" , self = :: quillow :: field :: debug (& self) ,)"},
+      {"", "\"f\" , self = :: quillow :: __private :: debug_param (& & self) , n = n ,)"},
+      {"skip(n)", "\"f\" , self = :: quillow :: __private :: debug_param (& & self) ,)"},
       {"skip_all", "\"f\" ,)"},
       {"skip(u8)", "attempting to skip non-existent parameter"},
   };

@@ -10,13 +10,15 @@
 //! Each output is measured in a process of its own, since a global default is set once: without
 //! `--output` the example runs itself once per output.
 
+#[path = "support/quiet.rs"]
+mod quiet;
 #[path = "support/scaling.rs"]
 mod scaling;
 
 use quillow::console::{Console, Filter, SpanEvents};
 use quillow::json::Json;
-use quillow::span::{Attributes, Id, Record};
-use quillow::{Event, Level, LevelFilter, Metadata, Subscriber};
+use quiet::Quiet;
+use quillow::{Level, LevelFilter};
 use std::fmt::Write as _;
 use std::process::Command;
 
@@ -31,23 +33,6 @@ fn spans(iterations: u64) {
         let span = quillow::span!(Level::DEBUG, "work", i);
         let _entered = span.enter();
     }
-}
-
-// Wants DEBUG and keeps nothing: what the macros, the dispatch and the span handles cost alone.
-struct KeepsNothing;
-
-impl Subscriber for KeepsNothing {
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        *metadata.level() <= Level::DEBUG
-    }
-    fn new_span(&self, _: &Attributes<'_>) -> Id {
-        Id::from_u64(1)
-    }
-    fn record(&self, _: &Id, _: &Record<'_>) {}
-    fn record_follows_from(&self, _: &Id, _: &Id) {}
-    fn event(&self, _: &Event<'_>) {}
-    fn enter(&self, _: &Id) {}
-    fn exit(&self, _: &Id) {}
 }
 
 // Work of the same kind without spans (a field formatted into a new string, boxed and freed):
@@ -101,7 +86,7 @@ fn main() {
             .with_span_events(SpanEvents::NONE)
             .with_writer(std::io::sink())
             .init(),
-        "nothing" => quillow::set_global_default(KeepsNothing).expect("the only default"),
+        "nothing" => quillow::set_global_default(Quiet(Level::DEBUG)).expect("the only default"),
         other => panic!("unknown output {:?} (console, json or nothing)", other),
     }
     let label = format!("span with one field, {} output to io::sink()", output);

@@ -1,17 +1,18 @@
-//! A subscriber for the benchmark examples that wants INFO and less verbose levels and does
+//! A subscriber for the benchmark examples that wants a level and the less verbose ones and does
 //! nothing with what it gets, so that what is measured is the runtime's own work.
 
 use quillow::span::{Attributes, Id, Record};
 use quillow::{Event, Level, LevelFilter, Metadata, Subscriber};
 
-pub struct Quiet;
+/// Wants its level and the less verbose ones.
+pub struct Quiet(pub Level);
 
 impl Subscriber for Quiet {
     fn enabled(&self, metadata: &Metadata) -> bool {
-        *metadata.level() <= Level::INFO
+        *metadata.level() <= self.0
     }
     fn max_level_hint(&self) -> Option<LevelFilter> {
-        Some(LevelFilter::INFO)
+        Some(LevelFilter::from_level(self.0))
     }
     fn new_span(&self, _: &Attributes<'_>) -> Id {
         Id::from_u64(1)

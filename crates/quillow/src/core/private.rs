@@ -5,6 +5,7 @@
 // The static of every `span!` and `event!`.
 pub use crate::core::callsite::Site;
 
+use crate::core::field::DebugValue;
 use crate::core::span::Id;
 use crate::core::span::Span;
 
@@ -83,6 +84,6 @@ pub fn type_name_of<T: ?Sized>(_: &T) -> &'static str {
 /// the attribute. A reference to the reference makes that work for unsized types too.
 pub fn debug_param<'a, T: ?Sized + core::fmt::Debug>(
     value: &'a &'a T,
-) -> crate::field::DebugValue<&'a dyn core::fmt::Debug> {
-    crate::field::DebugValue(value)
+) -> DebugValue<&'a dyn core::fmt::Debug> {
+    DebugValue(value)
 }
