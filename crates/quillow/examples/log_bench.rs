@@ -28,7 +28,7 @@ fn main() {
         .nth(1)
         .and_then(|arg| arg.parse().ok())
         .unwrap_or(1_000_000);
-    quillow::set_global_default(Quiet(Level::INFO)).expect("the only global default");
+    quillow::set_global_default(Quiet(quillow::Level::INFO)).expect("the only global default");
     quillow::log_bridge::collect_log_records().expect("the only `log` logger");
     let result = scaling::measure(
         "log records through collect_log_records",

@@ -52,7 +52,9 @@ fn main() {
         5,
         &|_, scopes| {
             for _ in 0..scopes {
-                quillow::with_default(Quiet(Level::INFO), || quillow::event!(Level::INFO, "inside"));
+                quillow::with_default(Quiet(Level::INFO), || {
+                    quillow::event!(Level::INFO, "inside")
+                });
             }
         },
     );

@@ -123,7 +123,8 @@ fn main() {
         iterations,
     );
 
-    quillow::set_global_default(Quiet(Level::INFO)).expect("the benchmark sets the only global default");
+    quillow::set_global_default(Quiet(quillow::Level::INFO))
+        .expect("the benchmark sets the only global default");
     println!("with a no-op subscriber that wants INFO:");
     compare(
         &[

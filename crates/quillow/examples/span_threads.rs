@@ -15,9 +15,9 @@ mod quiet;
 #[path = "support/scaling.rs"]
 mod scaling;
 
+use quiet::Quiet;
 use quillow::console::{Console, Filter, SpanEvents};
 use quillow::json::Json;
-use quiet::Quiet;
 use quillow::{Level, LevelFilter};
 use std::fmt::Write as _;
 use std::process::Command;
