@@ -106,6 +106,7 @@ fn run_once(count: usize, iterations: u64, work: Work<'_>) -> Duration {
             .map(|index| {
                 let start_line = &start_line;
                 scope.spawn(move || {
+                    pin_to_own_cpu(index);
                     start_line.wait();
                     work(index, iterations);
                 })
@@ -119,6 +120,41 @@ fn run_once(count: usize, iterations: u64, work: Work<'_>) -> Duration {
         started.elapsed()
     })
 }
+
+// Fresh threads that the kernel first places on one CPU share it until it balances them, which
+// on a short round measures the scheduler instead of the work: each thread gets a CPU of its
+// own, the `index`-th of those the process may use. Off with `--no-pin`.
+#[cfg(target_os = "linux")]
+fn pin_to_own_cpu(index: usize) {
+    const WORDS: usize = 16; // 1024 CPUs, the size of the C library's cpu_set_t
+    extern "C" {
+        fn sched_getaffinity(pid: i32, size: usize, mask: *mut u64) -> i32;
+        fn sched_setaffinity(pid: i32, size: usize, mask: *const u64) -> i32;
+    }
+    if std::env::args().any(|arg| arg == "--no-pin") {
+        return;
+    }
+    let mut allowed = [0u64; WORDS];
+    // Safety: both calls read or write exactly the mask they are given, for this thread (0).
+    unsafe {
+        if sched_getaffinity(0, std::mem::size_of_val(&allowed), allowed.as_mut_ptr()) != 0 {
+            return;
+        }
+        let cpus: Vec<usize> = (0..WORDS * 64)
+            .filter(|&cpu| allowed[cpu / 64] & (1 << (cpu % 64)) != 0)
+            .collect();
+        if cpus.is_empty() {
+            return;
+        }
+        let cpu = cpus[index % cpus.len()];
+        let mut mask = [0u64; WORDS];
+        mask[cpu / 64] = 1 << (cpu % 64);
+        sched_setaffinity(0, std::mem::size_of_val(&mask), mask.as_ptr());
+    }
+}
+
+#[cfg(not(target_os = "linux"))]
+fn pin_to_own_cpu(_: usize) {}
 
 impl Scaling {
     /// Aggregate operations per second with `count` threads.
