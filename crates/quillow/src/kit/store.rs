@@ -132,15 +132,32 @@ impl Slots {
     }
 }
 
+// Slots fill whole cache lines (two, for adjacent-line prefetch), and the free list is kept in
+// them: a slab is a long-lived allocation, often made by a thread that has since ended, whose
+// heap neighbours a later thread takes for its own busy data (its stack of entered spans, its
+// spans' text). A slot sharing a line with those would bounce between the two threads' caches.
+#[repr(align(128))]
 struct Slot {
     generation: u32,
+    // The next free slot, while this one is free (NO_SLOT: none).
+    next_free: u32,
     entry: Option<Entry>,
 }
 
-#[derive(Default)]
+const NO_SLOT: u32 = u32::MAX;
+
 struct Slab {
     slots: Vec<Slot>,
-    free: Vec<u32>,
+    free: u32,
+}
+
+impl Default for Slab {
+    fn default() -> Slab {
+        Slab {
+            slots: Vec::new(),
+            free: NO_SLOT,
+        }
+    }
 }
 
 // A cache line (two, for adjacent-line prefetch) per shard, so that neighbours' locks do not
@@ -261,15 +278,20 @@ impl SpanStore {
         };
         let shard = home_shard();
         let mut slab = self.lock(shard);
-        let index = match slab.free.pop() {
-            Some(index) => index as usize,
-            None => {
+        let index = match slab.free {
+            NO_SLOT => {
                 let index = slab.slots.len();
                 assert!(index < SLOT_LIMIT, "quillow: too many open spans");
                 slab.slots.push(Slot {
                     generation: 1,
+                    next_free: NO_SLOT,
                     entry: None,
                 });
+                index
+            }
+            index => {
+                let index = index as usize;
+                slab.free = slab.slots[index].next_free;
                 index
             }
         };
@@ -367,15 +389,17 @@ impl SpanStore {
     pub(crate) fn remove(&self, id: &Id) {
         let (shard, slot, generation) = unpack(id);
         let mut slab = self.lock(shard);
+        let free = slab.free;
         let entry = match slab.slots.get_mut(slot) {
-            Some(found) if found.generation == generation => {
+            Some(found) if found.generation == generation && found.entry.is_some() => {
                 found.generation = found.generation.wrapping_add(1).max(1);
+                found.next_free = free;
                 found.entry.take()
             }
             _ => None,
         };
         if entry.is_some() {
-            slab.free.push(slot as u32);
+            slab.free = slot as u32;
         }
         drop(slab);
         // The outputs' data is dropped outside the lock.
@@ -485,5 +509,30 @@ mod tests {
         assert_eq!(store.drop_handle(&first), None);
         store.remove(&first);
         assert_eq!(store.mask(&second), Some(1));
+    }
+
+    #[test]
+    fn freed_slots_are_taken_again_before_the_slab_grows() {
+        let store = SpanStore::new(false);
+        let open: Vec<Id> = (0..3)
+            .map(|_| store.insert(metadata(), &Parent::Root, 1))
+            .collect();
+        for id in &open[..2] {
+            assert_eq!(store.drop_handle(id), Some((1, true)));
+            store.remove(id);
+            // A second removal of the same id must not free the slot twice.
+            store.remove(id);
+        }
+        let slots = |ids: &[Id]| {
+            let mut slots: Vec<usize> = ids.iter().map(|id| unpack(id).1).collect();
+            slots.sort_unstable();
+            slots
+        };
+        let again: Vec<Id> = (0..3)
+            .map(|_| store.insert(metadata(), &Parent::Root, 1))
+            .collect();
+        assert_eq!(slots(&again[..2]), slots(&open[..2]));
+        assert_eq!(slots(&again[2..]), vec![3]);
+        assert_eq!(store.mask(&open[2]), Some(1));
     }
 }
