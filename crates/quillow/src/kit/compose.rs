@@ -77,6 +77,13 @@ pub trait Output: Send + Sync + 'static {
         true
     }
 
+    /// Whether this output's [`drop_handle`](Output::drop_handle) and [`close`](Output::close)
+    /// do anything. When none of the outputs that want a span do, the span is freed in the same
+    /// step as its last handle is dropped, which spares a second visit to the store per span.
+    fn hears_close(&self) -> bool {
+        true
+    }
+
     /// The most verbose level this output will ever want, if it knows.
     fn max_level_hint(&self) -> Option<LevelFilter> {
         None

@@ -8,7 +8,7 @@ use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
 use crate::kit::compose::{Context, Output};
-use crate::kit::store::SpanStore;
+use crate::kit::store::{Dropped, SpanStore};
 
 /// The outputs of one subscriber, by index (at most 64: a span's mask has a bit each).
 pub(crate) trait Outputs {
@@ -68,6 +68,13 @@ impl<L: Outputs> Fanout<'_, L> {
         } else {
             None
         }
+    }
+
+    // Whether some output of `mask` is to hear of a span's handles dropped and its close.
+    fn hear_close(&self, mask: u64) -> bool {
+        let mut hear = false;
+        self.each(mask, |output, _| hear |= output.hears_close());
+        hear
     }
 
     // The outputs that want `metadata`.
@@ -158,8 +165,9 @@ impl<L: Outputs> Fanout<'_, L> {
     }
 
     pub(crate) fn try_close(&self, span: Id) -> bool {
-        let (mask, closed) = match self.store.drop_handle(&span) {
-            Some(dropped) => dropped,
+        let (mask, closed) = match self.store.drop_handle(&span, |mask| self.hear_close(mask)) {
+            Some(Dropped::Freed) => return true,
+            Some(Dropped::Kept { mask, closed }) => (mask, closed),
             None => return false,
         };
         self.each(mask, |output, context| output.drop_handle(&span, context));

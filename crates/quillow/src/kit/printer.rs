@@ -73,7 +73,7 @@ impl Printer {
 }
 
 /// The `Output` methods that a printing output with a `printer` field hands to it: the filter,
-/// and the timing of spans when close lines are wanted.
+/// and the timing and the close of spans when close lines are wanted.
 macro_rules! filter_by_printer {
     () => {
         fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
@@ -89,6 +89,10 @@ macro_rules! filter_by_printer {
         }
 
         fn times_spans(&self) -> bool {
+            self.printer.wants(SpanEvents::CLOSE)
+        }
+
+        fn hears_close(&self) -> bool {
             self.printer.wants(SpanEvents::CLOSE)
         }
     };

@@ -146,6 +146,26 @@ struct Slot {
 
 const NO_SLOT: u32 = u32::MAX;
 
+impl Slot {
+    // Takes the entry out under a new generation, the slot then heading the free list before
+    // `free`; the caller makes it the head.
+    fn release(&mut self, free: u32) -> Option<Entry> {
+        self.generation = self.generation.wrapping_add(1).max(1);
+        self.next_free = free;
+        self.entry.take()
+    }
+}
+
+/// What dropping a handle did.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub(crate) enum Dropped {
+    /// The span is still in the store: `closed` when that was its last handle, and the outputs
+    /// of `mask` are to hear of it before it is removed.
+    Kept { mask: u64, closed: bool },
+    /// That was the last handle and nobody listens: the span is gone.
+    Freed,
+}
+
 struct Slab {
     slots: Vec<Slot>,
     free: u32,
@@ -370,19 +390,33 @@ impl SpanStore {
         })
     }
 
-    /// Drops one handle of the span; returns who wants it and whether that was the last
-    /// handle. A closed span stays readable until [`remove`](SpanStore::remove), for the
-    /// outputs' close callbacks.
-    pub(crate) fn drop_handle(&self, id: &Id) -> Option<(u64, bool)> {
-        self.with_entry(id, |entry| {
-            if entry.closing {
-                return None;
-            }
-            entry.handles = entry.handles.saturating_sub(1);
-            entry.closing = entry.handles == 0;
-            Some((entry.mask, entry.closing))
-        })
-        .flatten()
+    /// Drops one handle of the span. A closed span stays readable until
+    /// [`remove`](SpanStore::remove), for the outputs' close callbacks, unless `hear(mask)` says
+    /// that none of the outputs of its mask listen: then its slot is freed at once.
+    pub(crate) fn drop_handle(&self, id: &Id, hear: impl FnOnce(u64) -> bool) -> Option<Dropped> {
+        let (shard, slot, generation) = unpack(id);
+        let mut slab = self.lock(shard);
+        let free = slab.free;
+        let found = slab.slots.get_mut(slot)?;
+        if found.generation != generation {
+            return None;
+        }
+        let entry = found.entry.as_mut()?;
+        if entry.closing {
+            return None;
+        }
+        entry.handles = entry.handles.saturating_sub(1);
+        entry.closing = entry.handles == 0;
+        let (mask, closed) = (entry.mask, entry.closing);
+        if !closed || hear(mask) {
+            return Some(Dropped::Kept { mask, closed });
+        }
+        let entry = found.release(free);
+        slab.free = slot as u32;
+        drop(slab);
+        // The outputs' data is dropped outside the lock.
+        drop(entry);
+        Some(Dropped::Freed)
     }
 
     /// Frees a closed span's slot, for a new span with a new generation.
@@ -392,9 +426,7 @@ impl SpanStore {
         let free = slab.free;
         let entry = match slab.slots.get_mut(slot) {
             Some(found) if found.generation == generation && found.entry.is_some() => {
-                found.generation = found.generation.wrapping_add(1).max(1);
-                found.next_free = free;
-                found.entry.take()
+                found.release(free)
             }
             _ => None,
         };
@@ -499,16 +531,50 @@ mod tests {
         let store = SpanStore::new(true);
         let first = store.insert(metadata(), &Parent::Root, 1);
         assert_ne!(first.into_u64(), 0);
-        assert_eq!(store.drop_handle(&first), Some((1, true)));
+        assert_eq!(
+            store.drop_handle(&first, |_| true),
+            Some(Dropped::Kept {
+                mask: 1,
+                closed: true
+            })
+        );
         store.remove(&first);
         let second = store.insert(metadata(), &Parent::Root, 1);
         // The slot is reused under a new generation.
         assert_eq!(unpack(&first).1, unpack(&second).1);
         assert_ne!(first, second);
         assert_eq!(store.mask(&first), None);
-        assert_eq!(store.drop_handle(&first), None);
+        assert_eq!(store.drop_handle(&first, |_| true), None);
         store.remove(&first);
         assert_eq!(store.mask(&second), Some(1));
+    }
+
+    #[test]
+    fn a_span_nobody_hears_close_is_freed_with_its_last_handle() {
+        let store = SpanStore::new(false);
+        let id = store.insert(metadata(), &Parent::Root, 0b10);
+        assert_eq!(store.clone_span(&id), Some(0b10));
+        let mut asked = Vec::new();
+        let mut drop_handle = || {
+            store.drop_handle(&id, |mask| {
+                asked.push(mask);
+                false
+            })
+        };
+        // Not the last handle: kept, and nobody is asked.
+        assert_eq!(
+            drop_handle(),
+            Some(Dropped::Kept {
+                mask: 0b10,
+                closed: false
+            })
+        );
+        assert_eq!(drop_handle(), Some(Dropped::Freed));
+        assert_eq!(drop_handle(), None);
+        assert_eq!(asked, vec![0b10]);
+        assert_eq!(store.mask(&id), None);
+        let next = store.insert(metadata(), &Parent::Root, 1);
+        assert_eq!(unpack(&next).1, unpack(&id).1);
     }
 
     #[test]
@@ -518,7 +584,13 @@ mod tests {
             .map(|_| store.insert(metadata(), &Parent::Root, 1))
             .collect();
         for id in &open[..2] {
-            assert_eq!(store.drop_handle(id), Some((1, true)));
+            assert_eq!(
+                store.drop_handle(id, |_| true),
+                Some(Dropped::Kept {
+                    mask: 1,
+                    closed: true
+                })
+            );
             store.remove(id);
             // A second removal of the same id must not free the slot twice.
             store.remove(id);
