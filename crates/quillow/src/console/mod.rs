@@ -62,7 +62,7 @@ use crate::core::field_text::{push_escaped, FieldWriter, Style};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Parent, Record};
-use crate::kit::compose::{Context, Output, Timing};
+use crate::kit::compose::{Context, Output, SpanData, Timing};
 use crate::kit::fanout::subscriber_over_own_store;
 use crate::kit::lifecycle::write_duration;
 use crate::kit::printer::{filter_by_printer, Printer, PrinterOptions};
@@ -311,8 +311,11 @@ subscriber_over_own_store!(Console, store);
 impl Output for Console {
     filter_by_printer!();
 
+    fn span_data(&self, attributes: &Attributes<'_>) -> SpanData {
+        SpanData::new(self.format_fields(attributes.values()))
+    }
+
     fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
-        context.set_data(id, self.format_fields(attributes.values()));
         if self.printer.wants(SpanEvents::NEW) {
             let spans = self.span_prefix(context, &Parent::Explicit(id.clone()));
             let line = self.line(attributes.metadata(), &spans, Some("new"), "");

@@ -37,7 +37,7 @@ use crate::core::field::{Field, Visit};
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Parent, Record};
-use crate::kit::compose::{Context, Output, Timing};
+use crate::kit::compose::{Context, Output, SpanData, Timing};
 use crate::kit::fanout::subscriber_over_own_store;
 use crate::kit::filter::Filter;
 use crate::kit::lifecycle::SpanEvents;
@@ -202,11 +202,14 @@ subscriber_over_own_store!(Json, store);
 impl Output for Json {
     filter_by_printer!();
 
-    fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
+    fn span_data(&self, attributes: &Attributes<'_>) -> SpanData {
         // Formatted outside every lock: a `Debug` impl may itself emit events.
         let mut fields = Members::default();
         attributes.record(&mut fields);
-        context.set_data(id, fields);
+        SpanData::new(fields)
+    }
+
+    fn new_span(&self, attributes: &Attributes<'_>, id: &Id, context: Context<'_>) {
         if self.printer.wants(SpanEvents::NEW) {
             let line = self.lifecycle_line(id, attributes.metadata(), context, "new", None);
             self.printer.write(&line);

@@ -89,6 +89,14 @@ pub trait Output: Send + Sync + 'static {
         None
     }
 
+    /// The data this output keeps about a new span that it wants, made before the span is
+    /// stored, so that storing it costs no visit to the store of its own; none by default.
+    /// [`new_span`](Output::new_span) follows, the span and this data then in the store.
+    fn span_data(&self, span: &Attributes<'_>) -> SpanData {
+        let _ = span;
+        SpanData::none()
+    }
+
     /// A new span that this output wants, already in the store.
     fn new_span(&self, span: &Attributes<'_>, id: &Id, context: Context<'_>) {
         let _ = (span, id, context);
@@ -136,6 +144,22 @@ pub trait Output: Send + Sync + 'static {
     }
 }
 
+/// What [`Output::span_data`] gives to keep about a new span: any `Send` value, which the
+/// output reads and changes later through [`Context::with_data`].
+pub struct SpanData(pub(crate) Data);
+
+impl SpanData {
+    /// Keeps `data`.
+    pub fn new<T: Any + Send>(data: T) -> SpanData {
+        SpanData(Data::new(data))
+    }
+
+    /// Keeps nothing.
+    pub fn none() -> SpanData {
+        SpanData(Data::None)
+    }
+}
+
 /// One output's view of the subscriber's spans: its own data about them, and the spans it
 /// wants around a record.
 #[derive(Clone, Copy)]
@@ -147,6 +171,10 @@ pub struct Context<'a> {
 impl<'a> Context<'a> {
     pub(crate) fn new(store: &'a SpanStore, output: usize) -> Context<'a> {
         Context { store, output }
+    }
+
+    pub(crate) fn output(&self) -> usize {
+        self.output
     }
 
     /// Keeps `data` about the open span `span`, replacing what this output kept before.

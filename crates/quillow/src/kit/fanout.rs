@@ -8,7 +8,7 @@ use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Record};
 use crate::kit::compose::{Context, Output};
-use crate::kit::store::{Dropped, SpanStore};
+use crate::kit::store::{Dropped, Slots, SpanStore};
 
 /// The outputs of one subscriber, by index (at most 64: a span's mask has a bit each).
 pub(crate) trait Outputs {
@@ -117,9 +117,13 @@ impl<L: Outputs> Fanout<'_, L> {
 
     pub(crate) fn new_span(&self, attributes: &Attributes<'_>) -> Id {
         let mask = self.wanting(attributes.metadata());
+        let mut data = Slots::default();
+        self.each(mask, |output, context| {
+            data.replace(context.output(), output.span_data(attributes).0);
+        });
         let id = self
             .store
-            .insert(attributes.metadata(), attributes.parent(), mask);
+            .insert(attributes.metadata(), attributes.parent(), mask, data);
         self.each(mask, |output, context| {
             output.new_span(attributes, &id, context)
         });

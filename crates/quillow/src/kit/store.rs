@@ -101,7 +101,7 @@ impl Data {
 
 /// Each output's data, by output index; the first output's without a vector of its own.
 #[derive(Default)]
-struct Slots {
+pub(crate) struct Slots {
     first: Data,
     rest: Vec<Data>,
 }
@@ -121,7 +121,7 @@ impl Slots {
         }
     }
 
-    fn replace(&mut self, output: usize, data: Data) -> Data {
+    pub(crate) fn replace(&mut self, output: usize, data: Data) -> Data {
         if output == 0 {
             return std::mem::replace(&mut self.first, data);
         }
@@ -272,9 +272,15 @@ impl SpanStore {
         slot.entry.as_mut().map(f)
     }
 
-    /// A new span with one handle, wanted by the outputs of `mask`; a `Current` parent is the
-    /// innermost span entered on this thread.
-    pub(crate) fn insert(&self, metadata: &'static Metadata, parent: &Parent, mask: u64) -> Id {
+    /// A new span with one handle, wanted by the outputs of `mask`, which keep `data` about it;
+    /// a `Current` parent is the innermost span entered on this thread.
+    pub(crate) fn insert(
+        &self,
+        metadata: &'static Metadata,
+        parent: &Parent,
+        mask: u64,
+        data: Slots,
+    ) -> Id {
         let parent = match parent {
             Parent::Current => stack::current(self.stacks),
             Parent::Root => None,
@@ -294,7 +300,7 @@ impl SpanStore {
             busy: Duration::ZERO,
             entered: 0,
             entered_at: None,
-            data: Slots::default(),
+            data,
         };
         let shard = home_shard();
         let mut slab = self.lock(shard);
@@ -529,7 +535,7 @@ mod tests {
     #[test]
     fn ids_of_closed_spans_never_find_the_span_in_their_slot() {
         let store = SpanStore::new(true);
-        let first = store.insert(metadata(), &Parent::Root, 1);
+        let first = store.insert(metadata(), &Parent::Root, 1, Slots::default());
         assert_ne!(first.into_u64(), 0);
         assert_eq!(
             store.drop_handle(&first, |_| true),
@@ -539,7 +545,7 @@ mod tests {
             })
         );
         store.remove(&first);
-        let second = store.insert(metadata(), &Parent::Root, 1);
+        let second = store.insert(metadata(), &Parent::Root, 1, Slots::default());
         // The slot is reused under a new generation.
         assert_eq!(unpack(&first).1, unpack(&second).1);
         assert_ne!(first, second);
@@ -552,7 +558,7 @@ mod tests {
     #[test]
     fn a_span_nobody_hears_close_is_freed_with_its_last_handle() {
         let store = SpanStore::new(false);
-        let id = store.insert(metadata(), &Parent::Root, 0b10);
+        let id = store.insert(metadata(), &Parent::Root, 0b10, Slots::default());
         assert_eq!(store.clone_span(&id), Some(0b10));
         let mut asked = Vec::new();
         let mut drop_handle = || {
@@ -573,7 +579,7 @@ mod tests {
         assert_eq!(drop_handle(), None);
         assert_eq!(asked, vec![0b10]);
         assert_eq!(store.mask(&id), None);
-        let next = store.insert(metadata(), &Parent::Root, 1);
+        let next = store.insert(metadata(), &Parent::Root, 1, Slots::default());
         assert_eq!(unpack(&next).1, unpack(&id).1);
     }
 
@@ -581,7 +587,7 @@ mod tests {
     fn freed_slots_are_taken_again_before_the_slab_grows() {
         let store = SpanStore::new(false);
         let open: Vec<Id> = (0..3)
-            .map(|_| store.insert(metadata(), &Parent::Root, 1))
+            .map(|_| store.insert(metadata(), &Parent::Root, 1, Slots::default()))
             .collect();
         for id in &open[..2] {
             assert_eq!(
@@ -601,7 +607,7 @@ mod tests {
             slots
         };
         let again: Vec<Id> = (0..3)
-            .map(|_| store.insert(metadata(), &Parent::Root, 1))
+            .map(|_| store.insert(metadata(), &Parent::Root, 1, Slots::default()))
             .collect();
         assert_eq!(slots(&again[..2]), slots(&open[..2]));
         assert_eq!(slots(&again[2..]), vec![3]);
