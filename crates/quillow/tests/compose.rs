@@ -167,3 +167,50 @@ fn an_output_that_wants_nothing_of_a_span_never_hears_of_it() {
     everything.span("hidden").assert_entered(1).assert_closed();
     assert_eq!(everything.events().len(), 2);
 }
+
+#[test]
+fn an_output_that_hears_closes_hears_them_beside_outputs_that_do_not() {
+    let text = Buffer::default();
+    let recorder = Recorder::new();
+    // The console writes no close lines, so only the recorder listens for the close.
+    let subscriber = Composed::builder()
+        .with(
+            Console::builder()
+                .with_filter(Filter::new(LevelFilter::DEBUG))
+                .with_span_events(SpanEvents::NONE)
+                .with_writer(text.clone())
+                .with_ansi(false)
+                .without_time()
+                .build(),
+        )
+        .with(recorder.clone())
+        .build();
+    quillow::with_default(subscriber, || {
+        let first = span!(Level::INFO, "first", n = 1);
+        let copy = first.clone();
+        drop(first);
+        copy.in_scope(|| event!(Level::INFO, "in first"));
+        drop(copy);
+        let second = span!(Level::INFO, "second", n = 2);
+        second.in_scope(|| event!(Level::INFO, "in second"));
+    });
+    recorder.assert_actions(&[
+        "new first",
+        "enter first",
+        "event in first",
+        "exit first",
+        "close first",
+        "new second",
+        "enter second",
+        "event in second",
+        "exit second",
+        "close second",
+    ]);
+    assert_eq!(
+        text.text().lines().collect::<Vec<_>>(),
+        [
+            " INFO compose: first{n=1}: in first",
+            " INFO compose: second{n=2}: in second"
+        ]
+    );
+}
