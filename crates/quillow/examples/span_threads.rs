@@ -5,7 +5,7 @@
 //! itself lets the threads scale.
 //!
 //! `cargo run --release -p quillow --example span_threads [-- --threads 1,2,4,8,16]
-//! [--output console|json] [--iterations N]`
+//! [--output console|json|nothing] [--iterations N] [--rounds N] [--no-pin]`
 //!
 //! Each output is measured in a process of its own, since a global default is set once: without
 //! `--output` the example runs itself once per output.
@@ -59,7 +59,7 @@ fn main() {
                 "control: a formatted field per operation, no spans",
                 &threads,
                 iterations * 10,
-                5,
+                scaling::rounds(5),
                 &|_, iterations| control(iterations),
             )
             .print();
@@ -90,8 +90,12 @@ fn main() {
         other => panic!("unknown output {:?} (console, json or nothing)", other),
     }
     let label = format!("span with one field, {} output to io::sink()", output);
-    scaling::measure(&label, &threads, iterations, 5, &|_, iterations| {
-        spans(iterations)
-    })
+    scaling::measure(
+        &label,
+        &threads,
+        iterations,
+        scaling::rounds(5),
+        &|_, iterations| spans(iterations),
+    )
     .print();
 }

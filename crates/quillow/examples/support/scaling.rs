@@ -205,3 +205,15 @@ pub fn thread_counts() -> Vec<usize> {
         })
         .unwrap_or_else(|| vec![1, 2, 4, 8, 16])
 }
+
+/// The rounds to run: from the command line (`--rounds 10`), else `default`. On a machine that
+/// others share, more rounds give each thread count more chances at a quiet moment.
+pub fn rounds(default: usize) -> usize {
+    let args: Vec<String> = std::env::args().collect();
+    args.iter()
+        .position(|arg| arg == "--rounds")
+        .and_then(|at| args.get(at + 1))
+        .and_then(|n| n.trim().parse().ok())
+        .filter(|&n| n > 0)
+        .unwrap_or(default)
+}
