@@ -144,15 +144,17 @@ static_level_check() {
     cargo test -p quillow --release --test static_level --features release_max_level_warn --quiet
 }
 
-# Lints the macro crate and the end-to-end crate, whose instrumented code is what the attribute
-# generates; warnings are errors. Debian's Rust has no clippy, so a machine without rustup's
+# Lints the runtime (with and without its `log` feature, tests and examples included), the macro
+# crate and the end-to-end crates, whose instrumented code is what the attribute generates;
+# warnings are errors. Debian's Rust has no clippy, so a machine without rustup's
 # skips this step and says so.
 clippy_check() {
   if ! cargo clippy --version >/dev/null 2>&1; then
     echo "cargo clippy is not installed"
     return 77
   fi
-  cargo clippy -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings
+  cargo clippy -p quillow -p quillow-macros -p quillow-e2e -p quillow-e2e-2015 --all-targets -- -D warnings &&
+    cargo clippy -p quillow --all-targets --features log -- -D warnings
 }
 
 # The runtime's `log` feature, both ways, with the current and the oldest Rust, and the end-to-end

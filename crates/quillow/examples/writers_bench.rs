@@ -6,7 +6,6 @@
 //!
 //! `cargo run --release -p quillow --example writers_bench [events per thread] [--threads 1,4,8]`
 
-#[allow(dead_code)]
 #[path = "support/scaling.rs"]
 mod scaling;
 

@@ -22,7 +22,8 @@ struct Described {
 fn describe(metadata: &Metadata) -> Described {
     let fields = metadata.fields();
     assert_eq!(fields.len(), fields.iter().count(), "len of {:?}", metadata);
-    assert_eq!(fields.is_empty(), fields.len() == 0);
+    let len = fields.len();
+    assert_eq!(fields.is_empty(), len == 0);
     for field in fields.iter() {
         // Every field is found again by its name and by its index, as the same field.
         assert_eq!(fields.field(field.name()), Some(field), "{}", field);

@@ -233,11 +233,21 @@ pub(crate) fn packed_part(text: &'static str, index: usize) -> &'static str {
 mod tests {
     use super::*;
 
+    // A packed metadata and its name, file, line, module path and field names.
+    type Case = (
+        Metadata,
+        &'static str,
+        &'static str,
+        u32,
+        &'static str,
+        &'static [&'static str],
+    );
+
     // Texts as the callsite macros write them, with file paths that contain the characters a
     // naive split would trip on.
     #[test]
     fn packed_texts_read_back_in_parts() {
-        let cases: [(Metadata, &str, &str, u32, &str, &[&str]); 4] = [
+        let cases: [Case; 4] = [
             (
                 Metadata::packed_span("s", "t", Level::INFO, "src/a.rs:7\0m\0x, y.z"),
                 "s",
