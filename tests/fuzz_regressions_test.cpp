@@ -158,6 +158,11 @@ TEST(FuzzRegressions, FoundInputsPassTheirChecks) {
       {"\xff"
        "fn f() -> 'a + Tr { loop {} }",
        "a generic argument that starts with a lifetime and a plus"},
+      // Parameters without patterns, which only a trait's functions may have: the function alone
+      // is read as possibly a trait's, but its expansion is read back as a file's items.
+      {"\xff"
+       "pub fn patte(a, b) {}",
+       "a free function with a trait's parameters without patterns"},
   };
   const Found lex_inputs[] = {
       // CR CR LF in the whitespace after a line continuation: read once it keeps a CR LF pair,

@@ -252,7 +252,10 @@ std::string check_expand(std::string_view data, bool again) {
   if (!args) return "";
   Result<TokenStream> item = lex(map, "item.rs", std::string(input.item));
   if (!item) return "";
-  bool item_parses = parse_fn_item(*item).ok();
+  // The expansion is read back as a file's items, so it must parse only when the function does
+  // there too: the annotated function alone may have a trait's parameters without patterns,
+  // which a file's function may not.
+  bool item_parses = parse_fn_item(*item).ok() && parse_file(*item).ok();
   TokenStream out = expand(*args, *item);
   std::string broken = check_expansion(map, out, item_parses);
   if (!broken.empty()) return with_context("expansion", broken);
