@@ -87,6 +87,15 @@ impl fmt::Write for Escaping<'_> {
     }
 }
 
+// Appends `text`, escaped ([`push_escaped`]) when `escape` is set.
+fn push_text(out: &mut String, escape: bool, text: fmt::Arguments<'_>) {
+    let _ = if escape {
+        Escaping(out).write_fmt(text)
+    } else {
+        out.write_fmt(text)
+    };
+}
+
 /// Writes fields as `name=value` separated by spaces; strings are quoted, values given
 /// with `%` print with `Display` and the rest with `Debug`. The field `message`, if
 /// `take_message` is set, is kept apart to be printed first and without its name. For the
@@ -123,11 +132,7 @@ impl<'a> FieldWriter<'a> {
 
     fn text(&self, value: impl fmt::Display) -> String {
         let mut text = String::new();
-        if self.escape {
-            let _ = write!(Escaping(&mut text), "{}", value);
-        } else {
-            let _ = write!(text, "{}", value);
-        }
+        push_text(&mut text, self.escape, format_args!("{}", value));
         text
     }
 
@@ -135,15 +140,12 @@ impl<'a> FieldWriter<'a> {
         if !self.out.is_empty() {
             self.out.push(' ');
         }
-        if self.escape {
-            self.style
-                .paint_with(self.out, "3", |out| push_escaped(out, field.name()));
-            self.out.push('=');
-            let _ = Escaping(self.out).write_fmt(value);
-        } else {
-            self.style.paint(self.out, "3", field.name());
-            let _ = write!(self.out, "={}", value);
-        }
+        let escape = self.escape;
+        self.style.paint_with(self.out, "3", |out| {
+            push_text(out, escape, format_args!("{}", field.name()))
+        });
+        self.out.push('=');
+        push_text(self.out, escape, value);
     }
 }
 

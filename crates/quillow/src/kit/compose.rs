@@ -46,8 +46,7 @@ use crate::core::event::Event;
 use crate::core::level::LevelFilter;
 use crate::core::metadata::Metadata;
 use crate::core::span::{Attributes, Id, Parent, Record};
-use crate::core::subscriber::Subscriber;
-use crate::kit::fanout::Fanout;
+use crate::kit::fanout::{subscriber_through_fanout, Fanout};
 use crate::kit::store::{Data, SpanStore};
 use std::any::Any;
 
@@ -292,52 +291,4 @@ impl Composed {
     }
 }
 
-impl Subscriber for Composed {
-    fn register_callsite(&self, metadata: &'static Metadata) -> Interest {
-        self.fanout().register_callsite(metadata)
-    }
-
-    fn enabled(&self, metadata: &Metadata) -> bool {
-        self.fanout().enabled(metadata)
-    }
-
-    fn max_level_hint(&self) -> Option<LevelFilter> {
-        self.fanout().max_level_hint()
-    }
-
-    fn new_span(&self, span: &Attributes<'_>) -> Id {
-        self.fanout().new_span(span)
-    }
-
-    fn record(&self, span: &Id, values: &Record<'_>) {
-        self.fanout().record(span, values)
-    }
-
-    fn record_follows_from(&self, span: &Id, follows: &Id) {
-        self.fanout().record_follows_from(span, follows)
-    }
-
-    fn event(&self, event: &Event<'_>) {
-        self.fanout().event(event)
-    }
-
-    fn enter(&self, span: &Id) {
-        self.fanout().enter(span)
-    }
-
-    fn exit(&self, span: &Id) {
-        self.fanout().exit(span)
-    }
-
-    fn clone_span(&self, span: &Id) -> Id {
-        self.fanout().clone_span(span)
-    }
-
-    fn try_close(&self, span: Id) -> bool {
-        self.fanout().try_close(span)
-    }
-
-    fn current_span(&self) -> Option<(Id, &'static Metadata)> {
-        self.fanout().current_span()
-    }
-}
+subscriber_through_fanout!(Composed);

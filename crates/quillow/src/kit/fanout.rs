@@ -195,22 +195,22 @@ impl<L: Outputs> Fanout<'_, L> {
     }
 }
 
-/// Implements `Subscriber` for an output type over a store of its own, `$store` (a field
-/// path of `self`): the output installed alone.
-macro_rules! subscriber_over_own_store {
-    ($output:ty, $($store:ident).+) => {
-        impl $crate::core::subscriber::Subscriber for $output {
+/// Implements `Subscriber` for `$subscriber`, a type with a method `fanout()` that gives the
+/// [`Fanout`] of its store and outputs: every method is the fanout's.
+macro_rules! subscriber_through_fanout {
+    ($subscriber:ty) => {
+        impl $crate::core::subscriber::Subscriber for $subscriber {
             fn register_callsite(
                 &self,
                 metadata: &'static $crate::core::metadata::Metadata,
             ) -> $crate::core::callsite::Interest {
-                $crate::kit::compose::Output::register_callsite(self, metadata)
+                self.fanout().register_callsite(metadata)
             }
             fn enabled(&self, metadata: &$crate::core::metadata::Metadata) -> bool {
-                $crate::kit::compose::Output::enabled(self, metadata)
+                self.fanout().enabled(metadata)
             }
             fn max_level_hint(&self) -> Option<$crate::core::level::LevelFilter> {
-                $crate::kit::compose::Output::max_level_hint(self)
+                self.fanout().max_level_hint()
             }
             fn new_span(
                 &self,
@@ -256,6 +256,16 @@ macro_rules! subscriber_over_own_store {
                 self.fanout().current_span()
             }
         }
+    };
+}
+
+pub(crate) use subscriber_through_fanout;
+
+/// Implements `Subscriber` for an output type over a store of its own, `$store` (a field
+/// path of `self`): the output installed alone, its one output itself.
+macro_rules! subscriber_over_own_store {
+    ($output:ty, $($store:ident).+) => {
+        $crate::kit::fanout::subscriber_through_fanout!($output);
 
         impl $output {
             fn fanout(&self) -> $crate::kit::fanout::Fanout<'_, $crate::kit::fanout::One<'_>> {

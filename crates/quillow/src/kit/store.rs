@@ -146,16 +146,6 @@ struct Slot {
 
 const NO_SLOT: u32 = u32::MAX;
 
-impl Slot {
-    // Takes the entry out under a new generation, the slot then heading the free list before
-    // `free`; the caller makes it the head.
-    fn release(&mut self, free: u32) -> Option<Entry> {
-        self.generation = self.generation.wrapping_add(1).max(1);
-        self.next_free = free;
-        self.entry.take()
-    }
-}
-
 /// What dropping a handle did.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub(crate) enum Dropped {
@@ -169,6 +159,19 @@ pub(crate) enum Dropped {
 struct Slab {
     slots: Vec<Slot>,
     free: u32,
+}
+
+impl Slab {
+    // Takes the entry out of slot `index` under a new generation and puts the slot at the head
+    // of the free list.
+    fn release(&mut self, index: usize) -> Option<Entry> {
+        let free = self.free;
+        let slot = &mut self.slots[index];
+        slot.generation = slot.generation.wrapping_add(1).max(1);
+        slot.next_free = free;
+        self.free = index as u32;
+        slot.entry.take()
+    }
 }
 
 impl Default for Slab {
@@ -402,7 +405,6 @@ impl SpanStore {
     pub(crate) fn drop_handle(&self, id: &Id, hear: impl FnOnce(u64) -> bool) -> Option<Dropped> {
         let (shard, slot, generation) = unpack(id);
         let mut slab = self.lock(shard);
-        let free = slab.free;
         let found = slab.slots.get_mut(slot)?;
         if found.generation != generation {
             return None;
@@ -417,8 +419,7 @@ impl SpanStore {
         if !closed || hear(mask) {
             return Some(Dropped::Kept { mask, closed });
         }
-        let entry = found.release(free);
-        slab.free = slot as u32;
+        let entry = slab.release(slot);
         drop(slab);
         // The outputs' data is dropped outside the lock.
         drop(entry);
@@ -429,16 +430,9 @@ impl SpanStore {
     pub(crate) fn remove(&self, id: &Id) {
         let (shard, slot, generation) = unpack(id);
         let mut slab = self.lock(shard);
-        let free = slab.free;
-        let entry = match slab.slots.get_mut(slot) {
-            Some(found) if found.generation == generation && found.entry.is_some() => {
-                found.release(free)
-            }
-            _ => None,
-        };
-        if entry.is_some() {
-            slab.free = slot as u32;
-        }
+        let open = matches!(slab.slots.get(slot),
+            Some(found) if found.generation == generation && found.entry.is_some());
+        let entry = if open { slab.release(slot) } else { None };
         drop(slab);
         // The outputs' data is dropped outside the lock.
         drop(entry);
@@ -459,22 +453,41 @@ impl SpanStore {
         Some((id, metadata))
     }
 
-    /// The first span of `start` and its ancestors that output `output` wants.
-    pub(crate) fn nearest(&self, start: Option<Id>, output: usize) -> Option<Id> {
-        let bit = 1u64 << output;
+    // Hands `visit` the open span `start` and its open ancestors, innermost first, with the
+    // mask of each, one visit to the store per span, until `visit` returns false.
+    fn walk_up(&self, start: Option<Id>, mut visit: impl FnMut(&Id, u64) -> bool) {
         let mut next = start;
         // Parents are older than their children and ids are never confused, so the walk ends;
         // the bound only guards against a bug turning it into a hang.
         for _ in 0..1 << 20 {
-            let id = next?;
-            let (mask, parent) =
-                self.with_entry(&id, |entry| (entry.mask, entry.parent.clone()))?;
-            if mask & bit != 0 {
-                return Some(id);
+            let id = match next {
+                Some(id) => id,
+                None => return,
+            };
+            let found = self.with_entry(&id, |entry| (entry.mask, entry.parent.clone()));
+            let (mask, parent) = match found {
+                Some(found) => found,
+                None => return,
+            };
+            if !visit(&id, mask) {
+                return;
             }
             next = parent;
         }
-        None
+    }
+
+    /// The first span of `start` and its ancestors that output `output` wants.
+    pub(crate) fn nearest(&self, start: Option<Id>, output: usize) -> Option<Id> {
+        let bit = 1u64 << output;
+        let mut nearest = None;
+        self.walk_up(start, |id, mask| {
+            if mask & bit == 0 {
+                return true;
+            }
+            nearest = Some(id.clone());
+            false
+        });
+        nearest
     }
 
     /// The parent the span was created under, open or not.
@@ -499,11 +512,12 @@ impl SpanStore {
             Parent::Current => stack::visit(self.stacks, |entered| entered.iter().for_each(visit)),
             Parent::Explicit(id) => {
                 let mut chain = Vec::new();
-                let mut next = self.nearest(Some(id.clone()), output);
-                while let Some(id) = next {
-                    next = self.nearest(self.parent(&id), output);
-                    chain.push(id);
-                }
+                self.walk_up(Some(id.clone()), |id, mask| {
+                    if mask & bit != 0 {
+                        chain.push(id.clone());
+                    }
+                    true
+                });
                 chain.iter().rev().for_each(visit);
             }
         }

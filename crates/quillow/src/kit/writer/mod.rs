@@ -99,12 +99,7 @@ where
     W: Write,
 {
     fn write_line(&self, line: &str) {
-        let mut writer = (self.0)();
-        // Output that cannot be written has nowhere to report that; dropping the line keeps
-        // the program running.
-        let _ = writer
-            .write_all(line.as_bytes())
-            .and_then(|()| writer.flush());
+        write_whole(&mut (self.0)(), line)
     }
 }
 
@@ -117,10 +112,16 @@ impl<W: Write + Send> WriteLine for Locked<W> {
             .0
             .lock()
             .unwrap_or_else(|poisoned| poisoned.into_inner());
-        let _ = writer
-            .write_all(line.as_bytes())
-            .and_then(|()| writer.flush());
+        write_whole(&mut *writer, line)
     }
+}
+
+// Writes the line in one `write_all` and flushes. Output that cannot be written has nowhere to
+// report that; dropping the line keeps the program running.
+fn write_whole(writer: &mut impl Write, line: &str) {
+    let _ = writer
+        .write_all(line.as_bytes())
+        .and_then(|()| writer.flush());
 }
 
 impl<W: Write + Send + 'static> IntoWriter for W {
